@@ -1,0 +1,41 @@
+# The application module: a static library holding all logic plus the QML module "Torvel".
+# Sources are collected from the module's folders so that adding a file needs no edit here.
+set(_torvel_dirs app core features controls)
+set(_torvel_cpp)
+set(_torvel_qml)
+foreach(_dir IN LISTS _torvel_dirs)
+  file(GLOB_RECURSE _cpp CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${_dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${_dir}/*.h")
+  file(GLOB_RECURSE _qml CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/${_dir}/*.qml")
+  list(APPEND _torvel_cpp ${_cpp})
+  list(APPEND _torvel_qml ${_qml})
+endforeach()
+# Win32 code lives in *_win.cpp files and is compiled only for Windows (and syntax-checked by the tests).
+if(NOT WIN32)
+  list(FILTER _torvel_cpp EXCLUDE REGEX "_win\\.(cpp|h)$")
+endif()
+
+# QML files are flattened to their file names so every component is a type of "Torvel".
+foreach(_q IN LISTS _torvel_qml)
+  get_filename_component(_name "${_q}" NAME)
+  set_source_files_properties("${_q}" PROPERTIES QT_RESOURCE_ALIAS "${_name}")
+  if(_name MATCHES "^Torvel(Colors|Theme)\\.qml$" OR _name MATCHES "Singleton\\.qml$")
+    set_source_files_properties("${_q}" PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+  endif()
+endforeach()
+
+qt_add_library(torvel_app STATIC)
+target_sources(torvel_app PRIVATE ${_torvel_cpp})
+qt_add_qml_module(torvel_app
+  URI Torvel
+  VERSION 1.0
+  RESOURCE_PREFIX /qt/qml
+  QML_FILES ${_torvel_qml}
+)
+target_include_directories(torvel_app PUBLIC "${CMAKE_SOURCE_DIR}")
+target_compile_definitions(torvel_app PUBLIC
+  TORVEL_API_BASE_URL_DEFAULT="${TORVEL_API_BASE_URL}"
+  TORVEL_VERSION="${PROJECT_VERSION}")
+target_link_libraries(torvel_app PUBLIC
+  Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Svg
+  QCoro6::Core QCoro6::Network QCoro6::Qml
+  nlohmann_json::nlohmann_json PkgConfig::SODIUM)
