@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
+
+#include "core/net/api_exception.h"
 
 #include <chrono>
 #include <functional>
@@ -35,8 +40,20 @@ public:
     // Result of the conditional configuration request: status 200 (body and etag) or 304.
     struct ConfigResponse {
         int status = 0;
-        Json body;          // the envelope's data object on 200
-        QString etag;       // the response's etag header, empty when absent
+        Json body;          // the envelope's data object on 200; null when absent (and on 304)
+        QString etag;       // 200: the response's etag header, empty when absent; 304: the tag sent
+    };
+
+    // Request headers in the order they are sent.
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    // One HTTP answer as the transport saw it.
+    struct Response {
+        int status = 0;
+        QByteArray body;
+        Headers headers;       // as received
+        QByteArray contentType;
+        QByteArray header(const QByteArray &name) const;  // case-insensitive, empty when absent
     };
 
     explicit ApiClient(QString baseUrl, QObject *parent = nullptr);
@@ -72,7 +89,23 @@ public:
     QCoro::Task<std::vector<Json>> myOrders();
     QCoro::Task<void> bindInviteCode(QString code);
 
+    // The request headers of one attempt: Accept, User-Agent, Content-Type (json only),
+    // Authorization (when a token is set), then `extra`, which overrides entries of the same name.
+    Headers _headers(Headers extra, bool json) const;
+    // The envelope of a 200 answer with code 0; anything else fails.
+    static Json _decode(const Response &response);
+    // The ApiException of a failed (non-200) answer.
+    static ApiException _error(const Response &response, const QString &prefix);
+
 private:
+    using Attempt = std::function<QCoro::Task<Json>()>;
+    QCoro::Task<Json> _withRetry(Attempt attempt);
+    QCoro::Task<Json> _attempt(QByteArray method, QString path, std::optional<Json> body,
+                               QString errorPrefix, bool dataRequired);
+    QCoro::Task<Response> _send(QByteArray method, QString pathAndQuery, Headers headers,
+                                std::optional<QByteArray> body, std::chrono::milliseconds timeout);
+    QCoro::Task<std::vector<Json>> _list(QString path, const char *member, bool dropNonObjects);
+
     QString _baseUrl;
     Timeouts _timeouts;
     std::optional<QString> _accessToken;
