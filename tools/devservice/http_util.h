@@ -16,7 +16,6 @@ bool hasText(const Json &body, const char *key);
 
 std::string trimmed(const std::string &s);
 std::size_t utf8Length(const std::string &s);
-bool validUtf8(const std::string &s);
 
 void writeEnvelope(httplib::Response &res, int status, int code, const std::string &message, const Json *data);
 std::string htmlEscape(const std::string &s);
