@@ -32,6 +32,16 @@ qt_add_qml_module(torvel_app
   QML_FILES ${_torvel_qml}
 )
 target_include_directories(torvel_app PUBLIC "${CMAKE_SOURCE_DIR}")
+# The generated QML type registration includes each QML_ELEMENT header by its bare file name.
+set(_torvel_header_dirs)
+foreach(_f IN LISTS _torvel_cpp)
+  if(_f MATCHES "\\.h$")
+    get_filename_component(_d "${_f}" DIRECTORY)
+    list(APPEND _torvel_header_dirs "${_d}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _torvel_header_dirs)
+target_include_directories(torvel_app PRIVATE ${_torvel_header_dirs})
 target_compile_definitions(torvel_app PUBLIC
   TORVEL_API_BASE_URL_DEFAULT="${TORVEL_API_BASE_URL}"
   TORVEL_VERSION="${PROJECT_VERSION}")
