@@ -1,6 +1,8 @@
 #include "core/platform/process_runner.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QCoroProcess>
 
 #include <memory>
@@ -11,6 +13,12 @@ QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList argu
                                                std::chrono::milliseconds timeout)
 {
     ProcessResult result;
+    // QCoro's start wait only ends on `started`, so a missing program would hold the caller for the
+    // whole time limit; look it up first (PATH, and the executable suffixes on Windows).
+    if (QStandardPaths::findExecutable(program).isEmpty()
+        && !(QFileInfo(program).isAbsolute() && QFileInfo(program).isExecutable())) {
+        co_return result;
+    }
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);

@@ -1,0 +1,120 @@
+#include "core/storage/local_state.h"
+
+#include "core/storage/atomic_file.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace torvel {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString filePath(const QString &dir, const char *name)
+{
+    return QDir(dir).filePath(QString::fromLatin1(name));
+}
+
+// A text member: absent or null gives none; any other non-text type is a failure of the read.
+std::optional<QString> textMember(const Json &object, const char *name, bool &typeError)
+{
+    const auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string()) {
+        typeError = true;
+        return std::nullopt;
+    }
+    return QString::fromStdString(it->get<std::string>());
+}
+
+} // namespace
+
+std::optional<LastNode> LastNode::load(const QString &dir)
+{
+    const auto json = readJsonFile(filePath(dir, "last_node.json"));
+    if (!json || !json->is_object())
+        return std::nullopt;
+    bool typeError = false;
+    const auto code = textMember(*json, "code", typeError);
+    const auto name = textMember(*json, "name", typeError);
+    const auto protocol = textMember(*json, "protocol", typeError);
+    if (typeError || !code || code->isEmpty())
+        return std::nullopt;
+    return LastNode{*code, name.value_or(*code), protocol.value_or(QString())};
+}
+
+void LastNode::save(const QString &dir) const
+{
+    Json json = Json::object();
+    json["code"] = code.toStdString();
+    json["name"] = name.toStdString();
+    json["protocol"] = protocol.toStdString();
+    writeJsonFile(filePath(dir, "last_node.json"), json);
+}
+
+namespace NodesCache {
+
+std::optional<std::vector<Json>> load(const QString &dir)
+{
+    const auto json = readJsonFile(filePath(dir, "nodes_cache.json"));
+    if (!json || !json->is_object())
+        return std::nullopt;
+    const auto it = json->find("nodes");
+    if (it == json->end() || !it->is_array())
+        return std::nullopt;
+    std::vector<Json> nodes;
+    for (const Json &element : *it) {
+        if (element.is_object())
+            nodes.push_back(element);
+    }
+    return nodes;
+}
+
+void save(const std::vector<Json> &nodes, const QString &dir)
+{
+    Json json = Json::object();
+    // Local time without zone designator; written for people reading the file, never read back.
+    json["at"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+    json["nodes"] = Json(nodes);
+    writeJsonFile(filePath(dir, "nodes_cache.json"), json);
+}
+
+} // namespace NodesCache
+
+namespace AnnouncementDismiss {
+
+namespace {
+
+std::optional<Json> uiState(const QString &dir)
+{
+    auto json = readJsonFile(filePath(dir, "ui_state.json"));
+    if (!json || !json->is_object())
+        return std::nullopt;
+    return json;
+}
+
+} // namespace
+
+bool isDismissed(const QString &text, const QString &dir)
+{
+    QString stored;
+    if (const auto state = uiState(dir)) {
+        const auto it = state->find("dismissed_announcement");
+        if (it != state->end() && it->is_string())
+            stored = QString::fromStdString(it->get<std::string>());
+    }
+    return stored == text;
+}
+
+void dismiss(const QString &text, const QString &dir)
+{
+    Json state = uiState(dir).value_or(Json::object());
+    state["dismissed_announcement"] = text.toStdString();
+    writeJsonFile(filePath(dir, "ui_state.json"), state);
+}
+
+} // namespace AnnouncementDismiss
+
+} // namespace torvel
