@@ -1,54 +1,29 @@
 #include "core/auth/auth_store.h"
 
 #include "core/config/json_fields.h"
-#include "core/settings/app_settings.h"
+#include "core/storage/app_dirs.h"
+#include "core/storage/atomic_file.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 namespace torvel {
 
 namespace {
 
-// TODO(data folder): replace by appDataDir() once the storage helpers are in.
-QString dataFolder()
-{
-    const QString override = appSettings().dataDirOverride;
-    if (!override.isEmpty())
-        return override;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
 // The file's object, or nullopt when it is missing, unreadable or not an object.
 std::optional<Json> readObject(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    try {
-        Json value = json::parse(file.readAll());
-        if (value.is_object())
-            return value;
-    } catch (const std::exception &) {
-    }
+    std::optional<Json> value = readJsonFile(path);
+    if (value && value->is_object())
+        return value;
     return std::nullopt;
 }
 
 void writeObject(const QString &path, const Json &object)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    // The temporary file gets owner-only permissions before any secret is written into it; the
-    // rename then carries them over to auth.json.
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw AuthStoreError(QStringLiteral("无法保存登录信息（%1）").arg(file.errorString()));
-    const std::string text = object.dump(2);
-    file.write(text.data(), qint64(text.size()));
-    if (!file.commit())
-        throw AuthStoreError(QStringLiteral("无法保存登录信息（%1）").arg(file.errorString()));
+    // Replaced atomically; the new file is readable by its owner only (it holds credentials).
+    if (!writeJsonFile(path, object, FileAccess::OwnerOnly))
+        throw AuthStoreError(QStringLiteral("无法保存登录信息"));
 }
 
 void removeFile(const QString &path)
@@ -73,7 +48,7 @@ AuthStore::AuthStore(QString filePath)
 QString AuthStore::filePath() const
 {
     if (_path.isEmpty())
-        _path = QDir(dataFolder()).filePath(QStringLiteral("auth.json"));
+        _path = appDataFile(QStringLiteral("auth.json"));
     return _path;
 }
 

@@ -1,12 +1,11 @@
 #include "core/config/config_cache.h"
 
-#include "core/settings/app_settings.h"
+#include "core/storage/app_dirs.h"
+#include "core/storage/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -17,24 +16,6 @@ namespace {
 const QString kEtagFile = QStringLiteral("config_etag.txt");
 const QString kPrefix = QStringLiteral("config_v");
 
-// TODO(data folder): replace by appDataDir() once the storage helpers are in.
-QString dataFolder()
-{
-    const QString override = appSettings().dataDirOverride;
-    if (!override.isEmpty())
-        return override;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-bool writeText(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
-}
-
 } // namespace
 
 ConfigCache::ConfigCache(QString folder)
@@ -44,7 +25,7 @@ ConfigCache::ConfigCache(QString folder)
 
 QString ConfigCache::folder() const
 {
-    return _folder.isEmpty() ? QDir(dataFolder()).filePath(QStringLiteral("config")) : _folder;
+    return _folder.isEmpty() ? appDataFile(QStringLiteral("config")) : _folder;
 }
 
 qint64 ConfigCache::_versionOf(const QString &file)
@@ -98,9 +79,9 @@ void ConfigCache::save(qint64 version, const QString &etag, const QString &text)
     if (!QDir().mkpath(path))
         return;
     const QDir dir(path);
-    if (!writeText(dir.filePath(kPrefix + QString::number(version) + QStringLiteral(".json")), text.toUtf8()))
+    if (!writeFileAtomically(dir.filePath(kPrefix + QString::number(version) + QStringLiteral(".json")), text.toUtf8()))
         return;
-    writeText(dir.filePath(kEtagFile), etag.toUtf8());
+    writeFileAtomically(dir.filePath(kEtagFile), etag.toUtf8());
     const QStringList files = _documentFiles();
     for (qsizetype i = 3; i < files.size(); ++i)
         QFile::remove(files.at(i));

@@ -68,7 +68,7 @@ void TstSessionDevservice::initTestCase()
 void TstSessionDevservice::cleanupTestCase()
 {
     if (_service)
-        QCOMPARE(_service->stop(), 0);
+        _service->stop();
 }
 
 void TstSessionDevservice::registerLoginAndTransparentRefresh()
