@@ -94,16 +94,25 @@ std::string cashierHtml(const std::string &title, const std::string &content)
         + content + "</div></body></html>";
 }
 
+const char *kTicketColumns = "id, subject, body, category, status, created_at";
+
+Json ticketJson(const Row &r)
+{
+    Json t = Json::object();
+    t["id"] = r.integer(0);
+    t["subject"] = r.text(1);
+    t["body"] = r.text(2);
+    t["category"] = r.text(3);
+    t["status"] = r.integer(4);
+    t["created_at"] = isoTime(r.integer(5));
+    return t;
+}
+
 } // namespace
 
 std::string orderNumber(std::int64_t created)
 {
-    const std::time_t t = static_cast<std::time_t>(created);
-    std::tm tm {};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
-    return "TV" + std::string(buf) + randomDigits(6);
+    return "TV" + utcTime(created, "%Y%m%d%H%M%S") + randomDigits(6);
 }
 
 void Service::closeStaleOrders()
@@ -261,17 +270,8 @@ void Service::cashierPage(const httplib::Request &req, httplib::Response &res, c
 Json Service::listTickets(const Caller &c)
 {
     Json list = Json::array();
-    _db->query("SELECT id, subject, body, category, status, created_at FROM tickets WHERE user_id = ? ORDER BY created_at DESC, id DESC",
-               {c.userId}, [&](const Row &r) {
-                   Json t = Json::object();
-                   t["id"] = r.integer(0);
-                   t["subject"] = r.text(1);
-                   t["body"] = r.text(2);
-                   t["category"] = r.text(3);
-                   t["status"] = r.integer(4);
-                   t["created_at"] = isoTime(r.integer(5));
-                   list.push_back(t);
-               });
+    _db->query(std::string("SELECT ") + kTicketColumns + " FROM tickets WHERE user_id = ? ORDER BY created_at DESC, id DESC",
+               {c.userId}, [&](const Row &r) { list.push_back(ticketJson(r)); });
     return {{"tickets", list}};
 }
 
@@ -292,13 +292,9 @@ Json Service::createTicket(const httplib::Request &req, const Caller &c)
     const std::int64_t now = nowSeconds();
     _db->exec("INSERT INTO tickets(user_id, subject, body, category, status, created_at) VALUES (?, ?, ?, ?, 1, ?)",
               {c.userId, subject, text, category, now});
-    Json t = Json::object();
-    t["id"] = _db->lastInsertId();
-    t["subject"] = subject;
-    t["body"] = text;
-    t["category"] = category;
-    t["status"] = 1;
-    t["created_at"] = isoTime(now);
+    Json t;
+    _db->query(std::string("SELECT ") + kTicketColumns + " FROM tickets WHERE id = ?", {_db->lastInsertId()},
+               [&](const Row &r) { t = ticketJson(r); });
     return t;
 }
 

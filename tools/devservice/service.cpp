@@ -30,14 +30,19 @@ std::int64_t nowSeconds()
         + g_clockOffset.load();
 }
 
-std::string isoTime(std::int64_t seconds)
+std::string utcTime(std::int64_t seconds, const char *format)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm {};
     gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, format, &tm);
     return buf;
+}
+
+std::string isoTime(std::int64_t seconds)
+{
+    return utcTime(seconds, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 namespace {

@@ -137,7 +137,8 @@ private:
 };
 
 std::int64_t nowSeconds();
-std::string isoTime(std::int64_t seconds);
+std::string utcTime(std::int64_t seconds, const char *strftimeFormat);
+std::string isoTime(std::int64_t seconds); // 2026-12-17T08:05:09Z
 // "TV" + UTC creation time (yyyyMMddHHmmss) + six random digits.
 std::string orderNumber(std::int64_t created);
 
