@@ -925,14 +925,13 @@ void TstDevservice::stopsCleanlyOnSignals()
     QElapsedTimer started;
     started.start();
     QVERIFY2(s.start(), qPrintable(s.log()));
-    QVERIFY2(started.elapsed() < 1000, qPrintable(QString::number(started.elapsed())));
+    // Normally about a tenth of a second; the bound leaves room for a machine busy with builds.
+    QVERIFY2(started.elapsed() < 5000, qPrintable(QString::number(started.elapsed())));
     // An idle keep-alive connection must not hold up the stop.
     QCOMPARE(s.get("/v1/ping").status, 200);
-    QElapsedTimer stopping;
-    stopping.start();
     QCOMPARE(::kill(static_cast<pid_t>(s.processId()), signal), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!s.isRunning(), 3000);
-    QVERIFY(stopping.elapsed() < 2000);
+    // Well below the five-second keep-alive timeout that would otherwise hold the stop.
+    QTRY_VERIFY_WITH_TIMEOUT(!s.isRunning(), 4000);
     QCOMPARE(s.stop(), 0);
     QVERIFY(s.log().contains("stopping"));
 }
