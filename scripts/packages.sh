@@ -2,7 +2,7 @@
 TORVEL_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-declarative-dev-tools qt6-tools-dev-tools
-  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
   qcoro-qt6-dev nlohmann-json3-dev libsodium-dev
