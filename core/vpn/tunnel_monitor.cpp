@@ -1,0 +1,222 @@
+// The probes and timers of TunnelController that prove a new tunnel carries traffic and then
+// watch it while it is up.
+#include "core/vpn/tunnel_controller.h"
+
+#include "core/net/api_client.h"
+#include "core/net/transport_error.h"
+#include "core/vpn/bounded_wait.h"
+#include "core/vpn/tunnel_probes.h"
+
+#include <QTimer>
+
+#include <QCoroTimer>
+
+#include <algorithm>
+
+namespace torvel {
+
+namespace {
+
+constexpr qint64 kRateCap = 1073741824;  // 1 GiB/s: anything above is a counter glitch
+constexpr int kRateHistory = 30;
+
+} // namespace
+
+QCoro::Task<void> TunnelController::_verifyEgress()
+{
+    QPointer<TunnelController> self(this);
+    const QStringList urls = _egressUrls;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass > 0) {
+            co_await pauseFor(_timings.egressPassPause);
+            if (!self)
+                co_return;
+        }
+        for (const QString &url : urls) {
+            const auto body = co_await probeGet(QUrl(url), _timings.probeConnect, _timings.probeResponse);
+            if (!self)
+                co_return;
+            if (!body)
+                continue;
+            // Any answer proves the way out; when it happens to show our address, keep it.
+            if (const auto ip = findIpv4(QString::fromUtf8(*body)))
+                _exitIp = ip;
+            co_return;
+        }
+    }
+    throw StateError(QStringLiteral("隧道已建立但无法上网（链路可能被运营商阻断）"));
+}
+
+QCoro::Task<void> TunnelController::_fetchExitIp()
+{
+    QPointer<TunnelController> self(this);
+    const QStringList urls = _exitIpUrls;
+    for (const QString &url : urls) {
+        const auto body = co_await probeGet(QUrl(url), _timings.probeConnect, _timings.probeResponse,
+                                            QByteArrayLiteral("curl/8"));
+        if (!self)
+            co_return;
+        if (!body)
+            continue;
+        if (const auto ip = findIpv4(QString::fromUtf8(*body).trimmed())) {
+            _exitIp = ip;
+            notify();
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<void> TunnelController::measureLatencyAsync(QString host, std::int64_t port)
+{
+    QPointer<TunnelController> self(this);
+    const auto elapsed = co_await tcpConnectMillis(host, static_cast<int>(std::clamp<std::int64_t>(port, -1, 65536)),
+                                                   _timings.latencyConnect);
+    if (!self)
+        co_return;
+    _latencyMs = elapsed;
+    notify();
+}
+
+// --- heartbeat ---------------------------------------------------------------------------------
+
+void TunnelController::firePing()
+{
+    runDetached(_api->ping());
+}
+
+void TunnelController::_startHeartbeat()
+{
+    _stopHeartbeat();
+    firePing();
+    _heartbeatTimer = new QTimer(this);
+    QObject::connect(_heartbeatTimer, &QTimer::timeout, this, &TunnelController::firePing);
+    _heartbeatTimer->start(_timings.heartbeatPeriod);
+}
+
+void TunnelController::_stopHeartbeat()
+{
+    if (_heartbeatTimer) {
+        _heartbeatTimer->stop();
+        _heartbeatTimer->deleteLater();
+        _heartbeatTimer = nullptr;
+    }
+}
+
+// --- liveness ----------------------------------------------------------------------------------
+
+void TunnelController::_startLiveness()
+{
+    _stopLiveness();
+    _livenessTimer = new QTimer(this);
+    QTimer *timer = _livenessTimer;
+    QObject::connect(timer, &QTimer::timeout, this, [this, timer] { runDetached(livenessTick(timer)); });
+    timer->start(_timings.livenessPeriod);
+}
+
+void TunnelController::_stopLiveness()
+{
+    if (_livenessTimer) {
+        _livenessTimer->stop();
+        _livenessTimer->deleteLater();
+        _livenessTimer = nullptr;
+    }
+    _livenessFailures = 0;
+}
+
+QCoro::Task<void> TunnelController::livenessTick(QTimer *timer)
+{
+    QPointer<TunnelController> self(this);
+    // Cancels the timer that fired this tick, unless a newer one has replaced it meanwhile.
+    auto cancelThisTimer = [this, timer] {
+        if (_livenessTimer == timer) {
+            _livenessTimer->stop();
+            _livenessTimer->deleteLater();
+            _livenessTimer = nullptr;
+        }
+    };
+    if (_state != TunnelState::connected) {
+        cancelThisTimer();
+        co_return;
+    }
+    bool alive = true;
+    try {
+        co_await _api->get(QStringLiteral("/v1/me"));
+    } catch (...) {
+        alive = false;
+    }
+    if (!self)
+        co_return;
+    if (alive) {
+        _livenessFailures = 0;
+        co_return;
+    }
+    _livenessFailures += 1;
+    if (_livenessFailures <= 1)
+        co_return;
+    // Two failures in a row: the tunnel no longer reaches the service.
+    cancelThisTimer();
+    _errorMessage = QStringLiteral("网络已断开，隧道不可用");
+    _state = TunnelState::failed;
+    _connectedAt = QDateTime();
+    notify();
+    try {
+        co_await _engine->stop();
+    } catch (...) {
+    }
+}
+
+// --- rate sampler ------------------------------------------------------------------------------
+
+void TunnelController::_startSpeedProbe()
+{
+    if (_speedTimer) {
+        _speedTimer->stop();
+        _speedTimer->deleteLater();
+        _speedTimer = nullptr;
+    }
+    ++_speedGeneration;
+    _lastDownTotal = 0;
+    _lastUpTotal = 0;
+    _rateSamples.clear();
+    _speedTimer = new QTimer(this);
+    QObject::connect(_speedTimer, &QTimer::timeout, this, [this] { runDetached(speedTick(_speedGeneration)); });
+    _speedTimer->start(_timings.ratePeriod);
+}
+
+void TunnelController::_stopSpeedProbe()
+{
+    if (_speedTimer) {
+        _speedTimer->stop();
+        _speedTimer->deleteLater();
+        _speedTimer = nullptr;
+    }
+    ++_speedGeneration;
+    _downRate = 0;
+    _upRate = 0;
+    _rateSamples.clear();
+}
+
+QCoro::Task<void> TunnelController::speedTick(quint64 generation)
+{
+    QPointer<TunnelController> self(this);
+    const std::optional<TrafficTotals> totals = co_await _engine->trafficStats();
+    // A sample that arrives after the sampler was stopped or restarted belongs to no one.
+    if (!self || generation != _speedGeneration || !totals)
+        co_return;
+    const std::int64_t down = totals->download;
+    const std::int64_t up = totals->upload;
+    if (_lastDownTotal > 0 || _lastUpTotal > 0) {
+        // A core restart resets its totals; that shows as one sample of 0, never a negative rate.
+        _downRate = std::clamp<qint64>(down - _lastDownTotal, 0, kRateCap);
+        _upRate = std::clamp<qint64>(up - _lastUpTotal, 0, kRateCap);
+        _rateSamples.append(_downRate);
+        while (_rateSamples.size() > kRateHistory)
+            _rateSamples.removeFirst();
+        runDetached(_engine->logDiag(QStringLiteral("probe down=%1 up=%2").arg(_downRate).arg(_upRate)));
+        notify();
+    }
+    _lastDownTotal = down;
+    _lastUpTotal = up;
+}
+
+} // namespace torvel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/vpn/vpn_engine.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+namespace torvel::test {
+
+// A scripted VpnEngine: tests set how start behaves and what the queries answer, and read back
+// every call in order.
+class FakeVpnEngine : public QObject, public VpnEngine {
+    Q_OBJECT
+public:
+    explicit FakeVpnEngine(QObject *parent = nullptr) : QObject(parent) {}
+
+    // --- script ---
+    std::optional<QString> startFailure;          // start throws std::runtime_error(this text)
+    std::chrono::milliseconds startDelay{0};      // start finishes only after this long
+    std::optional<QString> pendingError;          // what the next lastError() answers (then cleared)
+    std::optional<QString> errorAfterStart;       // becomes pendingError when a start succeeds
+    std::optional<QString> configText;            // lastConfig()
+    std::optional<QString> stepLog;               // getStepLog()
+    std::deque<std::optional<TrafficTotals>> traffic; // trafficStats() answers, oldest first; none when empty
+    std::optional<QString> stopFailure;           // stop throws std::runtime_error(this text)
+
+    // --- record ---
+    QStringList calls;                 // "start", "stop", "lastError", ... in call order
+    QList<TunnelConfig> startConfigs;
+    QStringList diagLines;
+    int stopCalls = 0;
+    int startsFinished = 0;
+    bool running = false;
+
+    QCoro::Task<void> start(TunnelConfig config) override;
+    QCoro::Task<void> stop() override;
+    QCoro::Task<std::optional<QString>> lastError() override;
+    QCoro::Task<std::optional<QString>> lastConfig() override;
+    QCoro::Task<std::optional<QString>> getStepLog() override;
+    QCoro::Task<std::optional<TrafficTotals>> trafficStats() override;
+    QCoro::Task<void> logDiag(QString text) override;
+    QCoro::Task<QString> repairNetwork() override;
+
+signals:
+    void called(const QString &name);
+
+private:
+    void record(const QString &name);
+};
+
+} // namespace torvel::test
