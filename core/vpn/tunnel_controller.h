@@ -39,6 +39,12 @@ class TunnelController : public QObject {
 
     Q_PROPERTY(torvel::tunnel_state::TunnelState state READ state NOTIFY changed)
     Q_PROPERTY(QString stateText READ stateText NOTIFY changed)
+    Q_PROPERTY(QString stateName READ stateName NOTIFY changed)
+    Q_PROPERTY(bool idle READ isIdle NOTIFY changed)
+    Q_PROPERTY(bool connecting READ isConnecting NOTIFY changed)
+    Q_PROPERTY(bool connected READ isConnected NOTIFY changed)
+    Q_PROPERTY(bool disconnecting READ isDisconnecting NOTIFY changed)
+    Q_PROPERTY(bool failed READ isFailed NOTIFY changed)
     Q_PROPERTY(QString protocol READ protocol NOTIFY changed)
     Q_PROPERTY(QString nodeCode READ nodeCode NOTIFY changed)
     Q_PROPERTY(QString nodeName READ nodeName NOTIFY changed)
@@ -75,6 +81,12 @@ public:
     // --- fields (empty text / invalid time / null when absent) ---
     TunnelState state() const { return _state; }
     QString stateText() const { return tunnelStateText(_state); }
+    QString stateName() const { return tunnelStateName(_state); }
+    bool isIdle() const { return _state == TunnelState::idle; }
+    bool isConnecting() const { return _state == TunnelState::connecting; }
+    bool isConnected() const { return _state == TunnelState::connected; }
+    bool isDisconnecting() const { return _state == TunnelState::disconnecting; }
+    bool isFailed() const { return _state == TunnelState::failed; }
     QString protocol() const { return _protocol; }
     QString nodeCode() const { return _nodeCode.value_or(QString()); }
     QString nodeName() const { return _nodeName.value_or(QString()); }

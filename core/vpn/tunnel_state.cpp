@@ -4,11 +4,16 @@
 
 namespace torvel {
 
-QString tunnelStateText(TunnelState state)
+QString tunnelStateName(TunnelState state)
 {
     const QMetaEnum meta = QMetaEnum::fromType<TunnelState>();
     const char *key = meta.valueToKey(static_cast<int>(state));
-    return QStringLiteral("TunnelState.") + QString::fromLatin1(key ? key : "idle");
+    return QString::fromLatin1(key ? key : "idle");
+}
+
+QString tunnelStateText(TunnelState state)
+{
+    return QStringLiteral("TunnelState.") + tunnelStateName(state);
 }
 
 } // namespace torvel

@@ -2,15 +2,14 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace torvel {
 
-// The connection state every connection screen shows. Kept in its own namespace so that QML sees
-// it as the enumeration type "TunnelState" (TunnelState.connected, ...).
+// The connection state every connection screen shows. Its own namespace carries the meta data
+// for the text form. QML cannot reach lower-case enumeration members, so screens read the
+// controller's state through its boolean properties (connected, failed, ...) or stateName.
 namespace tunnel_state {
 Q_NAMESPACE
-QML_NAMED_ELEMENT(TunnelState)
 
 enum TunnelState {
     idle,
@@ -25,6 +24,8 @@ Q_ENUM_NS(TunnelState)
 
 using TunnelState = tunnel_state::TunnelState;
 
+// The member name, e.g. "connected".
+QString tunnelStateName(TunnelState state);
 // "TunnelState." followed by the member name, e.g. "TunnelState.connected".
 QString tunnelStateText(TunnelState state);
 

@@ -7,6 +7,9 @@
 #include "support/test_watchdog.h"
 
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 
 using namespace torvel;
 using namespace torvel::test;
@@ -77,6 +80,35 @@ private slots:
             QVERIFY2(t.metaObject()->property(index).hasNotifySignal(), name);
         }
         QCOMPARE(t.property("state").toInt(), int(TunnelState::idle));
+    }
+
+    void visibleFromQml()
+    {
+        Watchdog dog(20000);
+        TunnelRig rig;
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("tunnel"), rig.tunnel.get());
+        QQmlComponent component(&engine);
+        component.setData(R"(
+
+            import QtQuick
+            import Torvel
+            QtObject {
+                property bool idle: tunnel.idle && tunnel.stateName === "idle" && tunnel.state === 0
+                property bool connected: tunnel.connected && !tunnel.connecting && tunnel.stateText === "TunnelState.connected"
+                property string mode: tunnel.routingMode
+                property int samples: tunnel.rateSamples.length
+                function pick() { tunnel.setRoutingMode("global") }
+            }
+        )", QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QVERIFY(root->property("idle").toBool());
+        QCOMPARE(root->property("samples").toInt(), 0);
+        QMetaObject::invokeMethod(root.get(), "pick");
+        QTRY_COMPARE(root->property("mode").toString(), QStringLiteral("global"));
+        QVERIFY(rig.connectNow());
+        QVERIFY(root->property("connected").toBool());
     }
 
     void signedOutConnectSendsNothing()
