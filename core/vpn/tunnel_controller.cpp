@@ -7,6 +7,7 @@
 #include "core/session/session_controller.h"
 #include "core/settings/app_settings.h"
 #include "core/storage/app_dirs.h"
+#include "core/storage/local_state.h"
 #include "core/vpn/bounded_wait.h"
 #include "core/vpn/diagnostic_ticket.h"
 #include "core/vpn/kernel_error_wording.h"
@@ -47,7 +48,7 @@ std::optional<QString> jsonText(const Json &object, const char *key)
 
 QString routingModeFile()
 {
-    return QDir(appDataDir()).filePath(QStringLiteral("routing_mode"));
+    return appDataFile(QStringLiteral("routing_mode"));
 }
 
 } // namespace
@@ -318,7 +319,7 @@ QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
             const QString name = _nodeName ? *_nodeName : code;
             if (!code.isEmpty()) {
                 _lastNode = LastNode{code, name, _protocol};
-                runDetached(_lastNode->save());
+                _lastNode->save();
             }
             _startLiveness();
             runDetached(measureLatencyAsync(config.host, config.port));
@@ -505,7 +506,6 @@ QCoro::Task<void> TunnelController::reconnectAsync()
 QCoro::Task<void> TunnelController::selectNodeAsync(QString code, QString name, std::optional<QString> region,
                                                     std::optional<QString> protocol)
 {
-    QPointer<TunnelController> self(this);
     _selectedCode = code;
     _selectedName = name;
     if (region) {
@@ -513,13 +513,9 @@ QCoro::Task<void> TunnelController::selectNodeAsync(QString code, QString name, 
         _nodeRegion = region;
     }
     _lastNode = LastNode{code, name, protocol.value_or(_protocol)};
-    try {
-        co_await _lastNode->save();
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
+    _lastNode->save();
     notify();
+    co_return;
 }
 
 QCoro::Task<void> TunnelController::connectToNodeAsync(QString code, QString name, std::optional<QString> region)
@@ -570,14 +566,7 @@ QCoro::Task<void> TunnelController::loadRoutingModeAsync()
 QCoro::Task<void> TunnelController::loadLastNodeAsync()
 {
     QPointer<TunnelController> self(this);
-    std::optional<LastNode> stored;
-    try {
-        stored = co_await LastNode::load();
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    _lastNode = stored;
+    _lastNode = LastNode::load();
     co_await loadRoutingModeAsync();
     if (!self)
         co_return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/last_node.h"
+#include "core/storage/local_state.h"
 #include "core/vpn/tunnel_state.h"
 #include "core/vpn/tunnel_timings.h"
 #include "core/vpn/vpn_engine.h"

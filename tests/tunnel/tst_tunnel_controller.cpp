@@ -27,6 +27,13 @@ QString readFile(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
+// The remembered node as [code, name, protocol], empty when none is stored.
+QStringList storedLastNode()
+{
+    const auto node = LastNode::load();
+    return node ? QStringList{node->code, node->name, node->protocol} : QStringList();
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile f(path);
@@ -195,8 +202,7 @@ private slots:
         QVERIFY(t.clientAddress().isEmpty());
         QVERIFY(t.errorMessage().isEmpty());
         QCOMPARE(t.step(), 3);
-        QTRY_COMPARE(readFile(dataFile(QStringLiteral("last_node.json"))),
-                     QStringLiteral(R"({"code":"jp-1","name":"东京 1","protocol":"vless-reality"})"));
+        QCOMPARE(storedLastNode(), (QStringList{"jp-1", "东京 1", "vless-reality"}));
         QTRY_VERIFY(rig.server.requestCount("GET", QStringLiteral("/v1/ping")) >= 1);
         QTRY_VERIFY(t.latencyMs().has_value());
     }
@@ -579,8 +585,7 @@ private slots:
         QCOMPARE(rig.tunnel->nodeRegion(), QStringLiteral("JP"));
         QCOMPARE(rig.tunnel->selectedCode(), QStringLiteral("b"));
         QCOMPARE(rig.tunnel->protocol(), QStringLiteral("vless-reality"));
-        QCOMPARE(readFile(dataFile(QStringLiteral("last_node.json"))),
-                 QStringLiteral(R"({"code":"b","name":"B","protocol":"vless-reality"})"));
+        QCOMPARE(storedLastNode(), (QStringList{"b", "B", "vless-reality"}));
     }
 
     void connectToNodeSwitchesWhileConnected()
