@@ -198,21 +198,21 @@ QCoro::Task<void> TunnelController::startEngine(TunnelConfig config)
         throw StateError(*message);
 }
 
+void TunnelController::markStepStart()
+{
+    _stepStartedAt = QDateTime::currentDateTime();
+    _stepClock.start();
+}
+
 QCoro::Task<void> TunnelController::holdSinceStepStart()
 {
-    if (!_stepStartedAt.isValid())
+    if (!_stepStartedAt.isValid() || !_stepClock.isValid())
         co_return;
-    QPointer<TunnelController> self(this);
-    const QDateTime since = _stepStartedAt;
-    // Coarse timers may fire a little early; wait until the clock agrees.
-    for (;;) {
-        const qint64 remaining = _timings.minimumHold.count() - since.msecsTo(QDateTime::currentDateTime());
-        if (remaining <= 0)
-            co_return;
+    // Measured on the monotonic clock started with stepStartedAt, so a wall-clock change cannot
+    // stretch or skip the hold.
+    const qint64 remaining = _timings.minimumHold.count() - _stepClock.elapsed();
+    if (remaining > 0)
         co_await pauseFor(std::chrono::milliseconds(remaining));
-        if (!self)
-            co_return;
-    }
 }
 
 QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
@@ -257,7 +257,7 @@ QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
             _wgPublicKey = pair.publicKey;
             request["pubkey"] = pair.publicKey.toStdString();
         }
-        _stepStartedAt = QDateTime::currentDateTime();
+        markStepStart();
         _step = 1;
         notify();
 
@@ -434,7 +434,7 @@ QCoro::Task<void> TunnelController::disconnectAsync()
         co_return;
     QPointer<TunnelController> self(this);
     _state = TunnelState::disconnecting;
-    _stepStartedAt = QDateTime::currentDateTime();
+    markStepStart();
     _step = 1;
     notify();
 

@@ -6,6 +6,7 @@
 #include "core/vpn/vpn_engine.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -150,6 +151,7 @@ private:
     void _connect_ensureAlive(qint64 elapsedMs, const QString &stage) const;
     TunnelConfig buildConfig(const Json &answer);
     QCoro::Task<void> startEngine(TunnelConfig config);
+    void markStepStart();
     QCoro::Task<void> holdSinceStepStart();
     QCoro::Task<void> fileKernelTicket(QString error, QString protocol, std::optional<QString> configText);
 
@@ -186,6 +188,7 @@ private:
     QList<qint64> _rateSamples;
     int _step = 0;
     QDateTime _stepStartedAt;
+    QElapsedTimer _stepClock;  // started with _stepStartedAt
     std::optional<QString> _clientAddress;
     std::optional<QString> _errorMessage;
     QDateTime _connectedAt;

@@ -150,6 +150,9 @@ struct TunnelRig {
         auth->setHostNameSource([] { return QStringLiteral("test-host"); });
         session = std::make_unique<SessionController>(auth.get());
         QCoro::waitFor(session->bootstrap());
+        // A restored sign-in reports the device in the background; let that pass first.
+        if (signedIn)
+            QTRY_VERIFY(server.requestCount("POST", QStringLiteral("/v1/devices/self")) >= 1);
 
         tunnel = std::make_unique<TunnelController>(&api, &engine, session.get());
         tunnel->setTimings(shortTimings());
