@@ -20,6 +20,16 @@ namespace {
 constexpr qint64 kRateCap = 1073741824;  // 1 GiB/s: anything above is a counter glitch
 constexpr int kRateHistory = 30;
 
+// Stops a periodic timer and forgets it (deleted later: it may be the sender being handled).
+void dropTimer(QTimer *&timer)
+{
+    if (!timer)
+        return;
+    timer->stop();
+    timer->deleteLater();
+    timer = nullptr;
+}
+
 } // namespace
 
 QCoro::Task<void> TunnelController::_verifyEgress()
@@ -95,11 +105,7 @@ void TunnelController::_startHeartbeat()
 
 void TunnelController::_stopHeartbeat()
 {
-    if (_heartbeatTimer) {
-        _heartbeatTimer->stop();
-        _heartbeatTimer->deleteLater();
-        _heartbeatTimer = nullptr;
-    }
+    dropTimer(_heartbeatTimer);
 }
 
 // --- liveness ----------------------------------------------------------------------------------
@@ -115,11 +121,7 @@ void TunnelController::_startLiveness()
 
 void TunnelController::_stopLiveness()
 {
-    if (_livenessTimer) {
-        _livenessTimer->stop();
-        _livenessTimer->deleteLater();
-        _livenessTimer = nullptr;
-    }
+    dropTimer(_livenessTimer);
     _livenessFailures = 0;
 }
 
@@ -128,11 +130,8 @@ QCoro::Task<void> TunnelController::livenessTick(QTimer *timer)
     QPointer<TunnelController> self(this);
     // Cancels the timer that fired this tick, unless a newer one has replaced it meanwhile.
     auto cancelThisTimer = [this, timer] {
-        if (_livenessTimer == timer) {
-            _livenessTimer->stop();
-            _livenessTimer->deleteLater();
-            _livenessTimer = nullptr;
-        }
+        if (_livenessTimer == timer)
+            dropTimer(_livenessTimer);
     };
     if (_state != TunnelState::connected) {
         cancelThisTimer();
@@ -169,11 +168,7 @@ QCoro::Task<void> TunnelController::livenessTick(QTimer *timer)
 
 void TunnelController::_startSpeedProbe()
 {
-    if (_speedTimer) {
-        _speedTimer->stop();
-        _speedTimer->deleteLater();
-        _speedTimer = nullptr;
-    }
+    dropTimer(_speedTimer);
     ++_speedGeneration;
     _lastDownTotal = 0;
     _lastUpTotal = 0;
@@ -185,11 +180,7 @@ void TunnelController::_startSpeedProbe()
 
 void TunnelController::_stopSpeedProbe()
 {
-    if (_speedTimer) {
-        _speedTimer->stop();
-        _speedTimer->deleteLater();
-        _speedTimer = nullptr;
-    }
+    dropTimer(_speedTimer);
     ++_speedGeneration;
     _downRate = 0;
     _upRate = 0;
