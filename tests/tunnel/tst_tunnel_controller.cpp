@@ -106,6 +106,8 @@ private slots:
                 property string mode: tunnel.routingMode
                 property int samples: tunnel.rateSamples.length
                 function pick() { tunnel.setRoutingMode("global") }
+                function start() { tunnel.connect("vless-reality") }
+                function stop() { tunnel.disconnect() }
             }
         )", QUrl());
         std::unique_ptr<QObject> root(component.create());
@@ -114,8 +116,11 @@ private slots:
         QCOMPARE(root->property("samples").toInt(), 0);
         QMetaObject::invokeMethod(root.get(), "pick");
         QTRY_COMPARE(root->property("mode").toString(), QStringLiteral("global"));
-        QVERIFY(rig.connectNow());
-        QVERIFY(root->property("connected").toBool());
+        QMetaObject::invokeMethod(root.get(), "start");
+        QTRY_VERIFY(root->property("connected").toBool());
+        QMetaObject::invokeMethod(root.get(), "stop");
+        QTRY_VERIFY(root->property("idle").toBool());
+        QCOMPARE(rig.engine.calls.count(QStringLiteral("stop")), 1);
     }
 
     void signedOutConnectSendsNothing()
@@ -517,6 +522,37 @@ private slots:
         }
         QVERIFY(idleAt >= 0 && reconnectingAt >= 0);
         QVERIFY(reconnectingAt - idleAt >= 150);
+    }
+
+    void routingModeWhileConnecting_data()
+    {
+        QTest::addColumn<bool>("beforeConfig");
+        QTest::newRow("configuration already built") << false;
+        QTest::newRow("configuration not built yet") << true;
+    }
+
+    void routingModeWhileConnecting()
+    {
+        QFETCH(bool, beforeConfig);
+        Watchdog dog(20000);
+        TunnelRig rig;
+        rig.engine.startDelay = 300ms;
+        rig.server.on("POST", QStringLiteral("/v1/connect"),
+                      FixtureResponse::envelope(proxyAnswer(rig.server.port())).after(beforeConfig ? 300ms : 0ms));
+        auto attempt = rig.tunnel->connectAsync(QStringLiteral("vless-reality"));
+        if (beforeConfig)
+            QTRY_COMPARE(rig.tunnel->step(), 1);
+        else
+            QTRY_COMPARE(rig.engine.calls.count(QStringLiteral("start")), 1);
+        QCOMPARE(rig.tunnel->state(), TunnelState::connecting);
+        QCoro::waitFor(rig.tunnel->setRoutingModeAsync(QStringLiteral("global")));
+        QVERIFY(QCoro::waitFor(std::move(attempt)));
+        // The running attempt was not restarted.
+        QCOMPARE(rig.tunnel->state(), TunnelState::connected);
+        QCOMPARE(rig.engine.startConfigs.size(), 1);
+        QCOMPARE(rig.engine.calls.count(QStringLiteral("stop")), 0);
+        QCOMPARE(rig.engine.startConfigs[0].routingMode, beforeConfig ? QStringLiteral("global") : QStringLiteral("smart"));
+        QCOMPARE(rig.tunnel->routingMode(), QStringLiteral("global"));
     }
 
     void routingModeWhileIdle()
