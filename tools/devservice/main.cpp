@@ -35,6 +35,14 @@ int main(int argc, char **argv)
         Service service(*options);
         const int port = service.bind();
         std::thread server([&] { service.run(); });
+        // A stop request must not overtake the start of the accept loop, or it would be lost
+        // (the stop signal stays pending until sigwait below takes it).
+        if (!service.waitUntilRunning()) {
+            std::cerr << "torvel-devservice: the HTTP server did not start\n";
+            service.stop();
+            server.join();
+            return 1;
+        }
 
         const std::string host = options->listenHost.find(':') != std::string::npos ? "[" + options->listenHost + "]"
                                                                                     : options->listenHost;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 namespace torvel::devservice {
 
@@ -201,7 +202,7 @@ void Service::createSchema()
 
 int Service::bind()
 {
-    _server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    _server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     _server.set_payload_max_length(64 * 1024);
     _server.set_keep_alive_timeout(5);
     _server.set_read_timeout(10);
@@ -238,6 +239,16 @@ int Service::bind()
 void Service::run()
 {
     _server.listen_after_bind();
+}
+
+bool Service::waitUntilRunning()
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (_server.is_running())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 void Service::stop()

@@ -54,6 +54,7 @@ public:
     int bind();
     // Serves until stop() is called from another thread.
     void run();
+    bool waitUntilRunning();
     void stop();
     std::string baseUrl() const { return _baseUrl; }
 
