@@ -93,6 +93,7 @@ private slots:
     void logNeverShowsSecrets();
     void stopsCleanlyOnSignals_data();
     void stopsCleanlyOnSignals();
+    void stopSignalRightAfterStart();
     void refusesNonLoopbackListen();
 };
 
@@ -934,6 +935,23 @@ void TstDevservice::stopsCleanlyOnSignals()
     QTRY_VERIFY_WITH_TIMEOUT(!s.isRunning(), 4000);
     QCOMPARE(s.stop(), 0);
     QVERIFY(s.log().contains("stopping"));
+}
+
+void TstDevservice::stopSignalRightAfterStart()
+{
+    // A stop that arrives the moment the address is printed must still end the service.
+    QTemporaryDir dir;
+    for (int i = 0; i < 10; ++i) {
+        QProcess p;
+        p.start(DevserviceProcess::binaryPath(), {"--listen", "127.0.0.1:0", "--db", dir.filePath(QStringLiteral("s%1.db").arg(i))});
+        QVERIFY(p.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT((p.waitForReadyRead(100), p.canReadLine()), 5000);
+        QVERIFY(p.readLine().startsWith("LISTENING 127.0.0.1:"));
+        p.terminate();
+        QVERIFY2(p.waitForFinished(5000), "no exit after SIGTERM");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
 }
 
 void TstDevservice::refusesNonLoopbackListen()
