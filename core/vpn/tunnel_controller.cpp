@@ -235,6 +235,7 @@ QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
     }
 
     _connectRunning = true;
+    ++_tunnelGeneration;
     _protocol = protocol;
     _state = TunnelState::connecting;
     _errorMessage.reset();
@@ -433,6 +434,7 @@ QCoro::Task<void> TunnelController::disconnectAsync()
     if (_state != TunnelState::connected)
         co_return;
     QPointer<TunnelController> self(this);
+    ++_tunnelGeneration;
     _state = TunnelState::disconnecting;
     markStepStart();
     _step = 1;

@@ -204,6 +204,7 @@ private:
     std::optional<QString> _wgPublicKey;
     std::optional<QString> _wgPrivateKey;
     bool _connectRunning = false;
+    quint64 _tunnelGeneration = 0;  // bumped by each connect and disconnect; late lookups check it
 };
 
 } // namespace torvel

@@ -60,11 +60,13 @@ QCoro::Task<void> TunnelController::_verifyEgress()
 QCoro::Task<void> TunnelController::_fetchExitIp()
 {
     QPointer<TunnelController> self(this);
+    const quint64 generation = _tunnelGeneration;
     const QStringList urls = _exitIpUrls;
     for (const QString &url : urls) {
         const auto body = co_await probeGet(QUrl(url), _timings.probeConnect, _timings.probeResponse,
                                             QByteArrayLiteral("curl/8"));
-        if (!self)
+        // An answer that comes after the tunnel was torn down or replaced describes no current tunnel.
+        if (!self || generation != _tunnelGeneration)
             co_return;
         if (!body)
             continue;

@@ -106,6 +106,22 @@ private slots:
         QCOMPARE(rig.tunnel->exitIp(), QStringLiteral("192.0.2.1"));  // from the egress answer
     }
 
+    void lateExitAddressAfterDisconnectIsDropped()
+    {
+        Watchdog dog(20000);
+        TunnelRig rig;
+        TunnelTimings timings = shortTimings();
+        timings.probeResponse = 4000ms;
+        rig.tunnel->setTimings(timings);
+        rig.server.on("GET", QStringLiteral("/ip"),
+                      FixtureResponse::text(200, "203.0.113.9", "text/plain").after(1500ms));
+        QVERIFY(rig.connectNow());
+        QCoro::waitFor(rig.tunnel->disconnectAsync());
+        QCOMPARE(rig.tunnel->state(), TunnelState::idle);
+        QTest::qWait(1500);  // the lookup's answer arrives meanwhile: nothing may change
+        QVERIFY(rig.tunnel->exitIp().isEmpty());
+    }
+
     void latency()
     {
         Watchdog dog(20000);
