@@ -519,7 +519,9 @@ void TstDevservice::deviceLimitAndRevocation()
     QCOMPARE(unknown.status, 404);
     QVERIFY(unknown.message().contains("设备不存在"));
     // An id with a slash travels percent-encoded in one path segment.
-    QCOMPARE(s.del("/v1/devices/dev%2Fslash", b).status, 404);
+    const auto slash = s.del("/v1/devices/dev%2Fslash", b);
+    QCOMPARE(slash.status, 404);
+    QVERIFY(slash.message().contains("设备不存在"));
 }
 
 void TstDevservice::devicesSelfUpdatesRecord()
