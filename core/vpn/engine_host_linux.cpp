@@ -1,0 +1,222 @@
+#include "core/vpn/engine_host_linux.h"
+
+#include "core/platform/process_runner.h"
+#include "core/settings/app_settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace torvel {
+
+namespace {
+
+const QString kExe = QString::fromUtf8("sing-box");
+const QString kAdapterPrefix = QString::fromUtf8("torvel-tun");
+const QString kIp = QString::fromUtf8("ip");
+
+const QStringList kLinkArgs{QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")};
+const QStringList kAddrArgs{QStringLiteral("-o"), QStringLiteral("addr")};
+const QStringList kRouteArgs{QStringLiteral("route")};
+
+bool ran(const ProcessResult &r)
+{
+    return r.started && !r.timedOut;
+}
+
+QString failure(const QString &program, const ProcessResult &r)
+{
+    return r.timedOut ? program + QString::fromUtf8(" timed out") : QString::fromUtf8("could not start ") + program;
+}
+
+// CAP_NET_ADMIN is capability 12 in the effective set.
+bool hasNetAdmin()
+{
+    if (::geteuid() == 0)
+        return true;
+    QFile status(QString::fromUtf8("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("CapEff:")) {
+            bool ok = false;
+            const qulonglong caps = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (caps & (1ULL << 12));
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+LinuxEngineHost::LinuxEngineHost(ProcessRunner &runner, HostTimings timings, QStringList candidateFolders)
+    : _runner(runner), _timings(timings), _candidateFolders(std::move(candidateFolders))
+{
+}
+
+QString LinuxEngineHost::coreExecutableName() const
+{
+    return kExe;
+}
+
+QString LinuxEngineHost::missingCoreMessage() const
+{
+    return QString::fromUtf8("未找到 sing-box（应放在应用 bin 目录）");
+}
+
+QString LinuxEngineHost::adapterFailureMessage(const QString &logFilePath) const
+{
+    return QString::fromUtf8("虚拟网卡创建失败，已尝试自动修复仍未成功。请联系客服，并把日志文件发给客服：") + logFilePath;
+}
+
+std::optional<QString> LinuxEngineHost::findCoreExecutable() const
+{
+    const QStringList folders = !_candidateFolders.isEmpty()
+        ? _candidateFolders
+        : coreCandidateFolders(appSettings().coreDirOverride, QCoreApplication::applicationDirPath(),
+                               QDir::currentPath());
+    return findFileInFolders(folders, kExe);
+}
+
+QStringList LinuxEngineHost::linkNames(const QString &ipLinkOutput)
+{
+    // "3: torvel-tun: <POINTOPOINT,...> mtu 1420 ..." (veth peers carry "@peer").
+    static const QRegularExpression line(QString::fromUtf8(R"(^\d+:\s+([^:@\s]+)[@:])"),
+                                         QRegularExpression::MultilineOption);
+    QStringList names;
+    auto it = line.globalMatch(ipLinkOutput);
+    while (it.hasNext())
+        names << it.next().captured(1);
+    return names;
+}
+
+QList<qint64> LinuxEngineHost::processesRunning(const QString &corePath)
+{
+    QList<qint64> pids;
+    const QString target = QFileInfo(corePath).canonicalFilePath();
+    if (target.isEmpty())
+        return pids;
+    const qint64 self = QCoreApplication::applicationPid();
+    const QStringList entries = QDir(QString::fromUtf8("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok || pid == self)
+            continue;
+        const QString exe = QFile::symLinkTarget(QString::fromUtf8("/proc/%1/exe").arg(pid));
+        if (exe == target)
+            pids << pid;
+    }
+    return pids;
+}
+
+int LinuxEngineHost::killCores(const std::optional<QString> &corePath) const
+{
+    const std::optional<QString> path = corePath ? corePath : findCoreExecutable();
+    if (!path)
+        return 0;
+    int killed = 0;
+    for (qint64 pid : processesRunning(*path)) {
+        if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+            ++killed;
+    }
+    return killed;
+}
+
+QCoro::Task<void> LinuxEngineHost::logElevation(Log log)
+{
+    if (hasNetAdmin())
+        log(QString::fromUtf8("elevated=true（管理员权限）"));
+    else
+        log(QString::fromUtf8("elevated=false（普通权限，创建虚拟网卡会失败）"));
+    co_return;
+}
+
+QCoro::Task<std::pair<QStringList, QString>> LinuxEngineHost::removeOurAdapters()
+{
+    QStringList removed;
+    QString errors;
+    const ProcessResult list = co_await _runner.run(kIp, kLinkArgs,
+                                                    _timings.command);
+    if (!ran(list))
+        co_return std::pair{removed, failure(kIp, list)};
+    for (const QString &name : linkNames(QString::fromUtf8(list.stdOut))) {
+        if (!name.startsWith(kAdapterPrefix))
+            continue;
+        QStringList args{QStringLiteral("link"), QStringLiteral("delete"), QStringLiteral("dev")};
+        args << name;
+        const ProcessResult del = co_await _runner.run(kIp, args, _timings.command);
+        if (del.succeeded())
+            removed << name;
+        else if (ran(del))
+            errors += QString::fromUtf8(del.stdErr).trimmed() + QLatin1Char('\n');
+        else
+            errors += failure(kIp, del) + QLatin1Char('\n');
+    }
+    co_return std::pair{removed, errors.trimmed()};
+}
+
+QCoro::Task<void> LinuxEngineHost::cleanStaleAdapters(Log log)
+{
+    // No core of ours runs at this point (start stopped it), so any interface left with our
+    // name is stale and would make the next creation fail.
+    const auto [removed, errors] = co_await removeOurAdapters();
+    if (!removed.isEmpty())
+        log(QString::fromUtf8("清理残留的虚拟网卡: ") + removed.join(QLatin1Char(',')));
+    else if (errors.isEmpty())
+        log(QString::fromUtf8("虚拟网卡正常（无需清理）"));
+    if (!errors.isEmpty())
+        log(QString::fromUtf8("虚拟网卡清理失败（可忽略）: ") + joinLines(errors, QString::fromUtf8("\n"), QString::fromUtf8(" | ")));
+}
+
+QCoro::Task<void> LinuxEngineHost::repairAdapters(Log log)
+{
+    const auto [removed, errors] = co_await removeOurAdapters();
+    QStringList entries;
+    for (const QString &name : removed)
+        entries << QString::fromUtf8("dev:") + name;
+    log(QString::fromUtf8("repair result: ")
+        + (entries.isEmpty() ? QString::fromUtf8("(无设备/驱动需要清理或权限不足)") : entries.join(QLatin1Char(','))));
+    if (!errors.isEmpty())
+        log(QString::fromUtf8("repair stderr: ") + joinLines(errors, QString::fromUtf8("\n"), QString::fromUtf8(" | ")));
+}
+
+QCoro::Task<bool> LinuxEngineHost::adapterExists(QString name)
+{
+    const ProcessResult r = co_await _runner.run(kIp, kLinkArgs,
+                                                 _timings.command);
+    co_return ran(r) && QString::fromUtf8(r.stdOut).toLower().contains(name.toLower());
+}
+
+QCoro::Task<void> LinuxEngineHost::dumpDiagnostics(Log log)
+{
+    const ProcessResult addr = co_await _runner.run(kIp, kAddrArgs, _timings.command);
+    if (ran(addr))
+        log(QString::fromUtf8("nics=") + joinLines(QString::fromUtf8(addr.stdOut).trimmed(), QString::fromUtf8("\n"), QString::fromUtf8(" | ")));
+    const ProcessResult route = co_await _runner.run(kIp, kRouteArgs, _timings.command);
+    if (ran(route))
+        log(QString::fromUtf8("routes=") + joinLines(QString::fromUtf8(route.stdOut).trimmed(), QString::fromUtf8("\n"), QString::fromUtf8(" | ")));
+}
+
+QCoro::Task<void> LinuxEngineHost::killCoreByName(std::optional<QString> corePath)
+{
+    killCores(corePath);
+    co_return;
+}
+
+QCoro::Task<void> LinuxEngineHost::cleanupOrphans(Log log)
+{
+    const std::optional<QString> path = findCoreExecutable();
+    if (!path || processesRunning(*path).isEmpty())
+        co_return;
+    log(QString::fromUtf8("cleanupOrphans: 发现残留 sing-box，强制结束"));
+    killCores(path);
+}
+
+} // namespace torvel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/vpn/engine_host.h"
+
+namespace torvel {
+
+class ProcessRunner;
+
+// Windows: the core "sing-box.exe" with the wintun driver. Everything goes through the Windows
+// programs (whoami, netsh, ipconfig, tasklist, taskkill, PowerShell with the PnP commands and
+// pnputil), run without a shell through a ProcessRunner, so the exact command lines can be
+// checked anywhere.
+class WindowsEngineHost final : public EngineHost {
+public:
+    explicit WindowsEngineHost(ProcessRunner &runner, HostTimings timings = {},
+                               QStringList candidateFolders = {});
+
+    QString coreExecutableName() const override;
+    QString missingCoreMessage() const override;
+    QString adapterFailureMessage(const QString &logFilePath) const override;
+    std::optional<QString> findCoreExecutable() const override;
+
+    QCoro::Task<void> logElevation(Log log) override;
+    QCoro::Task<void> cleanStaleAdapters(Log log) override;
+    QCoro::Task<void> repairAdapters(Log log) override;
+    QCoro::Task<bool> adapterExists(QString name) override;
+    QCoro::Task<void> dumpDiagnostics(Log log) override;
+    QCoro::Task<void> killCoreByName(std::optional<QString> corePath) override;
+    QCoro::Task<void> cleanupOrphans(Log log) override;
+
+    // The PowerShell scripts, exactly as run.
+    static QString staleCleanupScript();
+    static QString repairScript();
+    static QString diagnosticsScript();
+
+private:
+    ProcessRunner &_runner;
+    HostTimings _timings;
+    QStringList _candidateFolders; // empty: the standard folders of this run
+};
+
+} // namespace torvel
