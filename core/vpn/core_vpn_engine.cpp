@@ -83,6 +83,26 @@ QString networkFailureText(const QNetworkReply *reply)
     }
 }
 
+// The controller's /connections answer: "uploadTotal" and "downloadTotal" (absent counts as 0).
+std::optional<TrafficTotals> parseTotals(const QByteArray &body, QString *error)
+{
+    try {
+        const Json json = Json::parse(body.toStdString());
+        auto total = [&json](const char *key) -> std::int64_t {
+            if (!json.contains(key) || json.at(key).is_null())
+                return 0;
+            const Json &v = json.at(key);
+            if (!v.is_number())
+                throw std::runtime_error(std::string(key) + " is not a number");
+            return v.is_number_float() ? static_cast<std::int64_t>(std::trunc(v.get<double>())) : v.get<std::int64_t>();
+        };
+        return TrafficTotals{total("uploadTotal"), total("downloadTotal")};
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 CoreVpnEngine::CoreVpnEngine(std::unique_ptr<EngineHost> host, EngineOptions options, QObject *parent)
@@ -92,6 +112,11 @@ CoreVpnEngine::CoreVpnEngine(std::unique_ptr<EngineHost> host, EngineOptions opt
       _logFile(QDir(_options.dataDir).filePath(QString::fromUtf8("winbox.log")), _options.logRotateBytes),
       _http(new QNetworkAccessManager(this))
 {
+    // Host operations may still be finishing when the engine is gone: log only while it lives.
+    _logSink = [self = QPointer<CoreVpnEngine>(this)](const QString &text) {
+        if (self)
+            self->_log(text);
+    };
 }
 
 CoreVpnEngine::~CoreVpnEngine() = default;
@@ -148,56 +173,93 @@ void CoreVpnEngine::_watchOutput(QProcess *process)
     });
 }
 
+namespace {
+
+// Throws out of a coroutine only from this small frame whose locals are trivial: GCC 12 destroys
+// the locals of a coroutine twice when an exception leaves its body while they are alive.
+QCoro::Task<void> failWith(QCoro::Task<bool> run, std::shared_ptr<QString> failure)
+{
+    const bool ok = co_await run;
+    if (!ok)
+        throw std::runtime_error(failure->toStdString());
+}
+
+} // namespace
+
 QCoro::Task<void> CoreVpnEngine::start(TunnelConfig config)
+{
+    auto failure = std::make_shared<QString>();
+    return failWith(_start(std::move(config), failure), failure);
+}
+
+QCoro::Task<bool> CoreVpnEngine::_start(TunnelConfig config, std::shared_ptr<QString> failure)
 {
     QPointer<CoreVpnEngine> self(this);
     const quint64 generation = ++_generation;
-    auto log = [self](const QString &text) {
-        if (self)
-            self->_log(text);
-    };
 
     co_await _stopProcess();
     if (_superseded(self, generation))
-        throw std::runtime_error(kCancelled.toStdString());
+        {
+        *failure = kCancelled;
+        co_return false;
+    }
 
     _log(QString::fromUtf8("--- start: protocol=%1 host=%2:%3").arg(config.protocol, config.host).arg(config.port));
-    co_await _host->logElevation(log);
+    co_await _host->logElevation(_logSink);
     if (_superseded(self, generation))
-        throw std::runtime_error(kCancelled.toStdString());
+        {
+        *failure = kCancelled;
+        co_return false;
+    }
 
     const std::optional<QString> exe = _host->findCoreExecutable();
     _log(QString::fromUtf8("exe=") + exe.value_or(QString::fromUtf8("NOT FOUND")));
     if (!exe) {
         _lastError = _host->missingCoreMessage();
-        throw std::runtime_error(_lastError->toStdString());
+        *failure = *_lastError;
+        co_return false;
     }
     _exe = exe;
 
-    co_await _host->cleanStaleAdapters(log);
+    co_await _host->cleanStaleAdapters(_logSink);
     if (_superseded(self, generation))
-        throw std::runtime_error(kCancelled.toStdString());
+        {
+        *failure = kCancelled;
+        co_return false;
+    }
 
-    if (co_await _attempt(config, QString::fromLatin1(kFirstAdapterName), generation))
-        co_return;
+    const QString firstName = QString::fromLatin1(kFirstAdapterName);
+    if (co_await _attempt(config, firstName, generation))
+        co_return true;
     if (_superseded(self, generation))
-        throw std::runtime_error(kCancelled.toStdString());
+        {
+        *failure = kCancelled;
+        co_return false;
+    }
 
     _log(QString::fromUtf8("=== 自动修复：清理 wintun 设备与驱动包后重试 ==="));
-    co_await _host->repairAdapters(log);
+    co_await _host->repairAdapters(_logSink);
     if (_superseded(self, generation))
-        throw std::runtime_error(kCancelled.toStdString());
+        {
+        *failure = kCancelled;
+        co_return false;
+    }
 
-    if (co_await _attempt(config, QString::fromLatin1(kRepairAdapterName), generation)) {
+    const QString repairName = QString::fromLatin1(kRepairAdapterName);
+    if (co_await _attempt(config, repairName, generation)) {
         _log(QString::fromUtf8("自动修复成功（网卡名 torvel-tun2）"));
-        co_return;
+        co_return true;
     }
     if (_superseded(self, generation))
-        throw std::runtime_error(kCancelled.toStdString());
+        {
+        *failure = kCancelled;
+        co_return false;
+    }
 
     _log(QString::fromUtf8("=== 自动修复失败，放弃 ==="));
     _lastError = _host->adapterFailureMessage(logFilePath());
-    throw std::runtime_error(_lastError->toStdString());
+    *failure = *_lastError;
+    co_return false;
 }
 
 QCoro::Task<bool> CoreVpnEngine::_attempt(TunnelConfig config, QString adapterName, quint64 generation)
@@ -257,10 +319,7 @@ QCoro::Task<bool> CoreVpnEngine::_attempt(TunnelConfig config, QString adapterNa
         }
         _log(QString::fromUtf8("FAIL: adapter missing"));
         _log(QString::fromUtf8("stderr=") + oneLine(_stepLog));
-        co_await _host->dumpDiagnostics([self](const QString &text) {
-            if (self)
-                self->_log(text);
-        });
+        co_await _host->dumpDiagnostics(_logSink);
         if (_superseded(self, generation))
             co_return false;
     } else {
@@ -310,10 +369,7 @@ QCoro::Task<void> CoreVpnEngine::_stopProcess()
 QCoro::Task<void> CoreVpnEngine::cleanupOrphans()
 {
     QPointer<CoreVpnEngine> self(this);
-    co_await _host->cleanupOrphans([self](const QString &text) {
-        if (self)
-            self->_log(text);
-    });
+    co_await _host->cleanupOrphans(_logSink);
 }
 
 QCoro::Task<std::optional<QString>> CoreVpnEngine::lastError()
@@ -365,42 +421,28 @@ QCoro::Task<std::optional<TrafficTotals>> CoreVpnEngine::trafficStats()
         _log(QString::fromUtf8("traffic: http %1").arg(status.toInt()));
         co_return std::nullopt;
     }
-    try {
-        const Json body = Json::parse(reply->readAll().toStdString());
-        auto total = [&body](const char *key) -> std::int64_t {
-            if (!body.contains(key) || body.at(key).is_null())
-                return 0;
-            const Json &v = body.at(key);
-            if (!v.is_number())
-                throw std::runtime_error(std::string(key) + " is not a number");
-            return v.is_number_float() ? static_cast<std::int64_t>(std::trunc(v.get<double>()))
-                                       : v.get<std::int64_t>();
-        };
-        const TrafficTotals totals{total("uploadTotal"), total("downloadTotal")};
-        _log(QString::fromUtf8("traffic ok up=%1 down=%2").arg(totals.upload).arg(totals.download));
-        co_return totals;
-    } catch (const std::exception &e) {
-        _log(QString::fromUtf8("traffic error: ") + QString::fromUtf8(e.what()));
+    QString error;
+    const std::optional<TrafficTotals> totals = parseTotals(reply->readAll(), &error);
+    if (!totals) {
+        _log(QString::fromUtf8("traffic error: ") + error);
         co_return std::nullopt;
     }
+    _log(QString::fromUtf8("traffic ok up=%1 down=%2").arg(totals->upload).arg(totals->download));
+    co_return totals;
 }
 
 QCoro::Task<QString> CoreVpnEngine::repairNetwork()
 {
     QPointer<CoreVpnEngine> self(this);
-    auto log = [self](const QString &text) {
-        if (self)
-            self->_log(text);
-    };
     _log(QString::fromUtf8("--- 手动修复网络组件"));
-    co_await _host->logElevation(log);
+    co_await _host->logElevation(_logSink);
     if (self)
-        co_await _host->cleanStaleAdapters(log);
+        co_await _host->cleanStaleAdapters(_logSink);
     if (self)
-        co_await _host->repairAdapters(log);
+        co_await _host->repairAdapters(_logSink);
     if (self) {
         const bool exists = co_await _host->adapterExists(QString::fromLatin1(kFirstAdapterName));
-        log(QString::fromUtf8("手动修复完成，torvel-tun 存在=") + (exists ? QString::fromUtf8("true") : QString::fromUtf8("false")));
+        _log(QString::fromUtf8("手动修复完成，torvel-tun 存在=") + (exists ? QString::fromUtf8("true") : QString::fromUtf8("false")));
     }
     co_return QString::fromUtf8("已清理损坏的虚拟网卡组件，请重新点击连接。（若仍然失败，请重启电脑后再试，并把日志发给客服）");
 }

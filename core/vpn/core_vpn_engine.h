@@ -64,6 +64,8 @@ public:
     static void appendStepLog(QString &stepLog, const QString &chunk);
 
 private:
+    // The whole start; answers false with the failure message in `failure`.
+    QCoro::Task<bool> _start(TunnelConfig config, std::shared_ptr<QString> failure);
     QCoro::Task<bool> _attempt(TunnelConfig config, QString adapterName, quint64 generation);
     QCoro::Task<void> _stopProcess();
     void _log(const QString &text);
@@ -74,6 +76,9 @@ private:
     EngineOptions _options;
     EngineLog _logFile;
     QNetworkAccessManager *_http = nullptr;
+    // Handed to the host operations; built outside any coroutine (GCC 12 mishandles lambdas
+    // that capture coroutine locals).
+    EngineHost::Log _logSink;
 
     QProcess *_process = nullptr;
     qint64 _pid = 0;
