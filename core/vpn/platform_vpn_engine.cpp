@@ -1,26 +1,12 @@
 #include "core/vpn/platform_vpn_engine.h"
 
 #include "core/platform/process_runner.h"
-#include "core/settings/app_settings.h"
 #include "core/vpn/engine_host_linux.h"
 #include "core/vpn/engine_host_windows.h"
 
-#include <QStandardPaths>
+#include "core/storage/app_dirs.h"
 
 namespace torvel {
-
-namespace {
-
-// The per-user data folder.
-QString engineDataDir()
-{
-    const QString overridden = appSettings().dataDirOverride;
-    if (!overridden.isEmpty())
-        return overridden;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-} // namespace
 
 WindowsVpnEngine::WindowsVpnEngine(ProcessRunner &runner, EngineOptions options, HostTimings hostTimings,
                                    QObject *parent)
@@ -37,7 +23,7 @@ LinuxVpnEngine::LinuxVpnEngine(ProcessRunner &runner, EngineOptions options, Hos
 EngineOptions defaultEngineOptions()
 {
     EngineOptions options;
-    options.dataDir = engineDataDir();
+    options.dataDir = appDataDir();
     options.document = CoreDocumentSettings::fromAppSettings();
     return options;
 }

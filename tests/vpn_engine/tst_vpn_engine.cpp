@@ -3,6 +3,7 @@
 #include "core/platform/process_runner.h"
 #include "core/vpn/core_vpn_engine.h"
 #include "core/vpn/engine_host_linux.h"
+#include "support/coro_wait.h"
 #include "support/devcore_fixture.h"
 #include "support/netns.h"
 #include "support/test_watchdog.h"
@@ -145,20 +146,16 @@ class TestVpnEngine : public QObject {
         }
     }
 
-    // Runs start and answers its failure message (empty on success). The failure is caught
-    // inside a coroutine: QCoro::waitFor never returns from a task that throws.
+    // Runs start and answers its failure message (empty on success).
     QString startAndWait(const TunnelConfig &c)
     {
-        QString failure;
-        auto run = [](CoreVpnEngine *engine, TunnelConfig config, QString *out) -> QCoro::Task<void> {
-            try {
-                co_await engine->start(config);
-            } catch (const std::exception &e) {
-                *out = QString::fromUtf8(e.what());
-            }
-        };
-        QCoro::waitFor(run(_engine.get(), c, &failure));
-        return failure;
+        try {
+            if (const std::exception_ptr error = test::failureOf(_engine->start(c)))
+                std::rethrow_exception(error);
+            return {};
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
     }
 
 private slots:
