@@ -1,3 +1,4 @@
+#include "core/vpn/core_vpn_engine.h"
 #include "core/vpn/engine_log.h"
 
 #include <QDateTime>
@@ -100,6 +101,18 @@ private slots:
         log.append(QStringLiteral("ignored"));
         EngineLog empty{QString()};
         empty.append(QStringLiteral("ignored"));
+    }
+
+    // The core's standard-error tail: at most the last 8000 characters plus one chunk.
+    void stepLogKeepsTheTail()
+    {
+        QString log(7990, QLatin1Char('a'));
+        CoreVpnEngine::appendStepLog(log, QString(20, QLatin1Char('b')));
+        QCOMPARE(log.size(), 8010);   // still short enough before the chunk: kept whole
+        CoreVpnEngine::appendStepLog(log, QStringLiteral("cc"));
+        QCOMPARE(log.size(), 8002);
+        QVERIFY(log.startsWith(QString(7980, QLatin1Char('a')) + QLatin1Char('b')));
+        QVERIFY(log.endsWith(QStringLiteral("bcc")));
     }
 };
 

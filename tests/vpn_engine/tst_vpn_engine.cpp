@@ -412,17 +412,6 @@ private slots:
         QVERIFY(LinuxEngineHost::processesRunning(_core).isEmpty());
         QCOMPARE(QCoro::waitFor(_engine->lastError()), std::nullopt);
     }
-
-    void stepLogKeepsTheTail()
-    {
-        QString log(7990, QLatin1Char('a'));
-        CoreVpnEngine::appendStepLog(log, QString(20, QLatin1Char('b')));
-        QCOMPARE(log.size(), 8010);   // still short enough before the chunk: kept whole
-        CoreVpnEngine::appendStepLog(log, QStringLiteral("cc"));
-        QCOMPARE(log.size(), 8002);
-        QVERIFY(log.startsWith(QString(7980, QLatin1Char('a')) + QLatin1Char('b')));
-        QVERIFY(log.endsWith(QStringLiteral("bcc")));
-    }
 };
 
 TORVEL_NETNS_TEST_MAIN(TestVpnEngine)
