@@ -1,5 +1,9 @@
 #include "core/vpn/engine_host.h"
 
+#include "core/platform/process_runner.h"
+#include "core/settings/app_settings.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -25,6 +29,25 @@ std::optional<QString> findFileInFolders(const QStringList &folders, const QStri
             return QDir::toNativeSeparators(QFileInfo(candidate).absoluteFilePath());
     }
     return std::nullopt;
+}
+
+bool ranToEnd(const ProcessResult &result)
+{
+    return result.started && !result.timedOut;
+}
+
+QString runFailureText(const QString &program, const ProcessResult &result)
+{
+    return result.timedOut ? program + QStringLiteral(" timed out") : QStringLiteral("could not start ") + program;
+}
+
+std::optional<QString> findCoreIn(const QStringList &folders, const QString &fileName)
+{
+    if (!folders.isEmpty())
+        return findFileInFolders(folders, fileName);
+    return findFileInFolders(coreCandidateFolders(appSettings().coreDirOverride, QCoreApplication::applicationDirPath(),
+                                                  QDir::currentPath()),
+                             fileName);
 }
 
 QString joinLines(QString text, const QString &lineBreak, const QString &separator)

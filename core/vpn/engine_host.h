@@ -60,6 +60,17 @@ QStringList coreCandidateFolders(const QString &coreDirOverride, const QString &
 // The first folder holding a file `fileName`, as a full native path.
 std::optional<QString> findFileInFolders(const QStringList &folders, const QString &fileName);
 
+struct ProcessResult;
+
+// Whether a host program ran to its end (its output is then worth reading).
+bool ranToEnd(const ProcessResult &result);
+// Why a host program did not run to its end, for the log ("could not start netsh").
+QString runFailureText(const QString &program, const ProcessResult &result);
+
+// The core executable `fileName` in `folders`, or, when none are given, in the standard
+// candidate folders of this run (configured core folder first).
+std::optional<QString> findCoreIn(const QStringList &folders, const QString &fileName);
+
 // Output of a host program as text, line feeds replaced by `separator` (for one-line log entries).
 QString joinLines(QString text, const QString &lineBreak, const QString &separator);
 

@@ -1,7 +1,6 @@
 #include "core/vpn/engine_host_linux.h"
 
 #include "core/platform/process_runner.h"
-#include "core/settings/app_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,15 +24,7 @@ const QStringList kLinkArgs{QStringLiteral("-o"), QStringLiteral("link"), QStrin
 const QStringList kAddrArgs{QStringLiteral("-o"), QStringLiteral("addr")};
 const QStringList kRouteArgs{QStringLiteral("route")};
 
-bool ran(const ProcessResult &r)
-{
-    return r.started && !r.timedOut;
-}
 
-QString failure(const QString &program, const ProcessResult &r)
-{
-    return r.timedOut ? program + QString::fromUtf8(" timed out") : QString::fromUtf8("could not start ") + program;
-}
 
 // CAP_NET_ADMIN is capability 12 in the effective set.
 bool hasNetAdmin()
@@ -77,11 +68,7 @@ QString LinuxEngineHost::adapterFailureMessage(const QString &logFilePath) const
 
 std::optional<QString> LinuxEngineHost::findCoreExecutable() const
 {
-    const QStringList folders = !_candidateFolders.isEmpty()
-        ? _candidateFolders
-        : coreCandidateFolders(appSettings().coreDirOverride, QCoreApplication::applicationDirPath(),
-                               QDir::currentPath());
-    return findFileInFolders(folders, kExe);
+    return findCoreIn(_candidateFolders, kExe);
 }
 
 QStringList LinuxEngineHost::linkNames(const QString &ipLinkOutput)
@@ -144,8 +131,8 @@ QCoro::Task<std::pair<QStringList, QString>> LinuxEngineHost::removeOurAdapters(
     QString errors;
     const ProcessResult list = co_await _runner.run(kIp, kLinkArgs,
                                                     _timings.command);
-    if (!ran(list))
-        co_return std::pair{removed, failure(kIp, list)};
+    if (!ranToEnd(list))
+        co_return std::pair{removed, runFailureText(kIp, list)};
     for (const QString &name : linkNames(QString::fromUtf8(list.stdOut))) {
         if (!name.startsWith(kAdapterPrefix))
             continue;
@@ -154,10 +141,10 @@ QCoro::Task<std::pair<QStringList, QString>> LinuxEngineHost::removeOurAdapters(
         const ProcessResult del = co_await _runner.run(kIp, args, _timings.command);
         if (del.succeeded())
             removed << name;
-        else if (ran(del))
+        else if (ranToEnd(del))
             errors += QString::fromUtf8(del.stdErr).trimmed() + QLatin1Char('\n');
         else
-            errors += failure(kIp, del) + QLatin1Char('\n');
+            errors += runFailureText(kIp, del) + QLatin1Char('\n');
     }
     co_return std::pair{removed, errors.trimmed()};
 }
@@ -191,16 +178,16 @@ QCoro::Task<bool> LinuxEngineHost::adapterExists(QString name)
 {
     const ProcessResult r = co_await _runner.run(kIp, kLinkArgs,
                                                  _timings.command);
-    co_return ran(r) && QString::fromUtf8(r.stdOut).toLower().contains(name.toLower());
+    co_return ranToEnd(r) && QString::fromUtf8(r.stdOut).toLower().contains(name.toLower());
 }
 
 QCoro::Task<void> LinuxEngineHost::dumpDiagnostics(Log log)
 {
     const ProcessResult addr = co_await _runner.run(kIp, kAddrArgs, _timings.command);
-    if (ran(addr))
+    if (ranToEnd(addr))
         log(QString::fromUtf8("nics=") + joinLines(QString::fromUtf8(addr.stdOut).trimmed(), QString::fromUtf8("\n"), QString::fromUtf8(" | ")));
     const ProcessResult route = co_await _runner.run(kIp, kRouteArgs, _timings.command);
-    if (ran(route))
+    if (ranToEnd(route))
         log(QString::fromUtf8("routes=") + joinLines(QString::fromUtf8(route.stdOut).trimmed(), QString::fromUtf8("\n"), QString::fromUtf8(" | ")));
 }
 

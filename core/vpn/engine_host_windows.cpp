@@ -1,7 +1,6 @@
 #include "core/vpn/engine_host_windows.h"
 
 #include "core/platform/process_runner.h"
-#include "core/settings/app_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,16 +17,7 @@ QString text(const QByteArray &bytes)
     return QString::fromLocal8Bit(bytes);
 }
 
-QString startFailure(const QString &program, const ProcessResult &r)
-{
-    return r.timedOut ? program + QString::fromUtf8(" timed out")
-                      : QString::fromUtf8("could not start ") + program;
-}
 
-bool ran(const ProcessResult &r)
-{
-    return r.started && !r.timedOut;
-}
 
 const QStringList kWhoamiArgs{QStringLiteral("/groups")};
 const QStringList kNetshArgs{QStringLiteral("interface"), QStringLiteral("show"), QStringLiteral("interface")};
@@ -63,11 +53,7 @@ QString WindowsEngineHost::adapterFailureMessage(const QString &) const
 
 std::optional<QString> WindowsEngineHost::findCoreExecutable() const
 {
-    const QStringList folders = !_candidateFolders.isEmpty()
-        ? _candidateFolders
-        : coreCandidateFolders(appSettings().coreDirOverride, QCoreApplication::applicationDirPath(),
-                               QDir::currentPath());
-    return findFileInFolders(folders, kExe);
+    return findCoreIn(_candidateFolders, kExe);
 }
 
 QString WindowsEngineHost::staleCleanupScript()
@@ -94,8 +80,8 @@ QString WindowsEngineHost::diagnosticsScript()
 QCoro::Task<void> WindowsEngineHost::logElevation(Log log)
 {
     const ProcessResult r = co_await _runner.run(QString::fromUtf8("whoami"), kWhoamiArgs, _timings.command);
-    if (!ran(r)) {
-        log(QString::fromUtf8("elevation check failed: ") + startFailure(QString::fromUtf8("whoami"), r));
+    if (!ranToEnd(r)) {
+        log(QString::fromUtf8("elevation check failed: ") + runFailureText(QString::fromUtf8("whoami"), r));
         co_return;
     }
     // S-1-16-12288 is the high mandatory integrity level of an elevated token.
@@ -109,8 +95,8 @@ QCoro::Task<void> WindowsEngineHost::cleanStaleAdapters(Log log)
 {
     const ProcessResult r = co_await _runner.run(QString::fromUtf8("powershell"), powershellArgs(staleCleanupScript()),
                                                  _timings.powershell);
-    if (!ran(r)) {
-        log(QString::fromUtf8("wintun 清理失败（可忽略）: ") + startFailure(QString::fromUtf8("powershell"), r));
+    if (!ranToEnd(r)) {
+        log(QString::fromUtf8("wintun 清理失败（可忽略）: ") + runFailureText(QString::fromUtf8("powershell"), r));
         co_return;
     }
     QString out = text(r.stdOut).trimmed();
@@ -125,8 +111,8 @@ QCoro::Task<void> WindowsEngineHost::repairAdapters(Log log)
 {
     const ProcessResult r = co_await _runner.run(QString::fromUtf8("powershell"), powershellArgs(repairScript()),
                                                  _timings.powershell);
-    if (!ran(r)) {
-        log(QString::fromUtf8("repair failed: ") + startFailure(QString::fromUtf8("powershell"), r));
+    if (!ranToEnd(r)) {
+        log(QString::fromUtf8("repair failed: ") + runFailureText(QString::fromUtf8("powershell"), r));
         co_return;
     }
     const QString out = text(r.stdOut).trimmed();
@@ -144,12 +130,12 @@ QCoro::Task<bool> WindowsEngineHost::adapterExists(QString name)
     const ProcessResult netsh = co_await _runner.run(
         QString::fromUtf8("netsh"), kNetshArgs,
         _timings.command);
-    if (!ran(netsh))
+    if (!ranToEnd(netsh))
         co_return false;
     if (text(netsh.stdOut).toLower().contains(needle))
         co_return true;
     const ProcessResult ipconfig = co_await _runner.run(QString::fromUtf8("ipconfig"), QStringList(), _timings.command);
-    co_return ran(ipconfig) && text(ipconfig.stdOut).toLower().contains(needle);
+    co_return ranToEnd(ipconfig) && text(ipconfig.stdOut).toLower().contains(needle);
 }
 
 QCoro::Task<void> WindowsEngineHost::dumpDiagnostics(Log log)
@@ -157,11 +143,11 @@ QCoro::Task<void> WindowsEngineHost::dumpDiagnostics(Log log)
     const ProcessResult nics = co_await _runner.run(
         QString::fromUtf8("netsh"), kNetshArgs,
         _timings.command);
-    if (ran(nics))
+    if (ranToEnd(nics))
         log(QString::fromUtf8("nics=") + joinLines(text(nics.stdOut), QString::fromUtf8("\r\n"), QString::fromUtf8(" | ")));
     const ProcessResult devs = co_await _runner.run(QString::fromUtf8("powershell"), powershellArgs(diagnosticsScript()),
                                                     _timings.powershell);
-    if (ran(devs))
+    if (ranToEnd(devs))
         log(QString::fromUtf8("wintun-dev=") + joinLines(text(devs.stdOut), QString::fromUtf8("\r\n"), QString::fromUtf8(" | ")));
 }
 
@@ -176,7 +162,7 @@ QCoro::Task<void> WindowsEngineHost::cleanupOrphans(Log log)
 {
     const ProcessResult list = co_await _runner.run(
         QString::fromUtf8("tasklist"), kTasklistArgs, _timings.command);
-    if (!ran(list) || !text(list.stdOut).contains(kExe))
+    if (!ranToEnd(list) || !text(list.stdOut).contains(kExe))
         co_return;
     log(QString::fromUtf8("cleanupOrphans: 发现残留 sing-box，强制结束"));
     co_await _runner.run(QString::fromUtf8("taskkill"), kTaskkillArgs,

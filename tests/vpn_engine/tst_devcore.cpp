@@ -1,6 +1,7 @@
 // The stand-in core: document checks like the real core's, the TUN interface, the controller
 // API and the fault switches. Interface tests run in a private network namespace.
 #include "core/vpn/core_config_document.h"
+#include "engine_test_tunnels.h"
 #include "support/devcore_fixture.h"
 #include "support/netns.h"
 
@@ -33,34 +34,9 @@ CoreDocumentSettings settings()
     return {kController, kSecret, QStringLiteral("www.example.com"), {QStringLiteral("example.org")}};
 }
 
-TunnelConfig vless(const QString &mode = QStringLiteral("global"))
-{
-    TunnelConfig c;
-    c.protocol = QStringLiteral("vless-reality");
-    c.host = QStringLiteral("203.0.113.10");
-    c.port = 443;
-    c.routingMode = mode;
-    c.params = {{"uuid", "6f1c2a52-3b0e-4b55-9a8e-3f0d2f2a9b11"},
-                {"public_key", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"},
-                {"short_id", "0123abcd"}};
-    return c;
-}
 
-TunnelConfig wireguard()
-{
-    TunnelConfig c;
-    c.protocol = QStringLiteral("wireguard");
-    c.host = QStringLiteral("203.0.113.30");
-    c.port = 51820;
-    c.routingMode = QStringLiteral("global");
-    c.params = {{"address", "10.7.0.2/32"}, {"dns", "10.7.0.1"}, {"mtu", 1380}, {"keepalive", 25},
-                {"allowed_ips", "0.0.0.0/0"},
-                {"server_public_key", "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA="},
-                {"private_key", "AgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4fICE="}};
-    return c;
-}
 
-Json document(const TunnelConfig &c = vless(), const QString &adapter = QStringLiteral("torvel-tun"))
+Json document(const TunnelConfig &c = test::vlessTunnel(), const QString &adapter = QStringLiteral("torvel-tun"))
 {
     return core_document::buildConfig(c, adapter, settings());
 }
@@ -209,7 +185,7 @@ private slots:
         QFETCH(QByteArray, patch);
         QFETCH(bool, wireguard);
         QFETCH(QString, expected);
-        const Json doc = document(wireguard ? ::wireguard() : vless()).patch(Json::parse(patch.toStdString()));
+        const Json doc = document(wireguard ? test::wireguardTunnel() : test::vlessTunnel()).patch(Json::parse(patch.toStdString()));
         const QString path = writeDocument(doc);
         // Checked first without starting anything, then through "run", which must fail before
         // it creates the adapter.
@@ -228,7 +204,7 @@ private slots:
 
     void goodDocumentsPass()
     {
-        for (const TunnelConfig &c : {vless(), wireguard()}) {
+        for (const TunnelConfig &c : {test::vlessTunnel(), test::wireguardTunnel()}) {
             QProcess p;
             p.setWorkingDirectory(_dir.path());
             p.start(_core, {QStringLiteral("check"), QStringLiteral("-c"), writeDocument(document(c))});
@@ -265,7 +241,7 @@ private slots:
         QTemporaryDir work;
         QProcess p;
         p.setWorkingDirectory(work.path());
-        const QString path = writeDocument(document(vless(QStringLiteral("smart"))));
+        const QString path = writeDocument(document(test::vlessTunnel(QStringLiteral("smart"))));
         p.start(_core, {QStringLiteral("check"), QStringLiteral("-c"), path});
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 1);
@@ -340,7 +316,7 @@ private slots:
         QCOMPARE(refused->exitCode(), 1);
         QVERIFY(refused->readAllStandardError().startsWith(
             "FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: "));
-        auto allowed = run(document(vless(), QStringLiteral("torvel-tun2")), {QStringLiteral("DEVCORE_ADAPTER_ONLY=torvel-tun2")});
+        auto allowed = run(document(test::vlessTunnel(), QStringLiteral("torvel-tun2")), {QStringLiteral("DEVCORE_ADAPTER_ONLY=torvel-tun2")});
         QTRY_VERIFY_WITH_TIMEOUT(startedOrExited(*allowed, err), 10000);
         QVERIFY(ipOutput({QStringLiteral("-o"), QStringLiteral("link")}).contains(QLatin1String("torvel-tun2")));
         allowed->terminate();

@@ -4,6 +4,7 @@
 #include "core/vpn/core_vpn_engine.h"
 #include "core/vpn/engine_host_linux.h"
 #include "support/coro_wait.h"
+#include "engine_test_tunnels.h"
 #include "support/devcore_fixture.h"
 #include "support/netns.h"
 #include "support/test_watchdog.h"
@@ -54,18 +55,6 @@ private:
     std::unique_ptr<EngineHost> _inner;
 };
 
-TunnelConfig vless()
-{
-    TunnelConfig c;
-    c.protocol = QStringLiteral("vless-reality");
-    c.host = QStringLiteral("203.0.113.10");
-    c.port = 443;
-    c.routingMode = QStringLiteral("global");
-    c.params = {{"uuid", "6f1c2a52-3b0e-4b55-9a8e-3f0d2f2a9b11"},
-                {"public_key", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"},
-                {"short_id", "0123abcd"}};
-    return c;
-}
 
 QString links()
 {
@@ -182,7 +171,7 @@ private slots:
     void goodStartAndStop()
     {
         test::Watchdog watchdog(30000);
-        QCOMPARE(startAndWait(vless()), QString());
+        QCOMPARE(startAndWait(test::vlessTunnel()), QString());
         const QString config = QDir(_data->path()).filePath(QStringLiteral("singbox-windows.json"));
         const qint64 pid = _engine->corePid();
         QVERIFY(pid > 0);
@@ -231,7 +220,7 @@ private slots:
     {
         test::Watchdog watchdog(30000);
         qputenv("DEVCORE_ADAPTER_ONLY", "torvel-tun2");
-        QCOMPARE(startAndWait(vless()), QString());
+        QCOMPARE(startAndWait(test::vlessTunnel()), QString());
         verifyInOrder({QStringLiteral("attempt iface=torvel-tun "),
                        QStringLiteral("EXITED code=1 stderr=FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: "),
                        QStringLiteral("=== 自动修复：清理 wintun 设备与驱动包后重试 ==="),
@@ -252,7 +241,7 @@ private slots:
     {
         test::Watchdog watchdog(30000);
         qputenv("DEVCORE_NO_ADAPTER", "1");
-        const QString failure = startAndWait(vless());
+        const QString failure = startAndWait(test::vlessTunnel());
         const QString expected = QStringLiteral("虚拟网卡创建失败，已尝试自动修复仍未成功。请联系客服，并把日志文件发给客服：")
                                  + _engine->logFilePath();
         QCOMPARE(failure, expected);
@@ -277,7 +266,7 @@ private slots:
     {
         test::Watchdog watchdog(30000);
         qputenv("DEVCORE_IGNORE_SIGTERM", "1");
-        QCOMPARE(startAndWait(vless()), QString());
+        QCOMPARE(startAndWait(test::vlessTunnel()), QString());
         const qint64 pid = _engine->corePid();
         QCoro::waitFor(_engine->stop());
         verifyInOrder({QStringLiteral("stop: killing pid=%1").arg(pid), QStringLiteral("stop: 进程未退出，强制结束"),
@@ -291,7 +280,7 @@ private slots:
         test::Watchdog watchdog(10000);
         QTemporaryDir empty;
         makeEngine(empty.path());
-        const QString failure = startAndWait(vless());
+        const QString failure = startAndWait(test::vlessTunnel());
         QCOMPARE(failure, QStringLiteral("未找到 sing-box（应放在应用 bin 目录）"));
         QVERIFY(logMessages().contains(QStringLiteral("exe=NOT FOUND")));
         QVERIFY(!QFile::exists(QDir(_data->path()).filePath(QStringLiteral("singbox-windows.json"))));
@@ -303,7 +292,7 @@ private slots:
     void trafficTotalsRiseWithPackets()
     {
         test::Watchdog watchdog(30000);
-        QCOMPARE(startAndWait(vless()), QString());
+        QCOMPARE(startAndWait(test::vlessTunnel()), QString());
         const std::optional<TrafficTotals> before = QCoro::waitFor(_engine->trafficStats());
         QVERIFY(before.has_value());
         QUdpSocket udp;
@@ -323,7 +312,7 @@ private slots:
         QVERIFY(logMessages().last().startsWith(QStringLiteral("traffic error: ")));
 
         qputenv("DEVCORE_CONTROLLER_STATUS", "401");
-        QCOMPARE(startAndWait(vless()), QString());
+        QCOMPARE(startAndWait(test::vlessTunnel()), QString());
         QCOMPARE(QCoro::waitFor(_engine->trafficStats()), std::nullopt);
         QCOMPARE(logMessages().last(), QStringLiteral("traffic: http 401"));
     }
@@ -337,7 +326,7 @@ private slots:
         QFile doc(leftoverData.filePath(QStringLiteral("singbox-windows.json")));
         QVERIFY(doc.open(QIODevice::WriteOnly));
         doc.write(QByteArray::fromStdString(core_document::serialize(
-            core_document::buildConfig(vless(), QStringLiteral("torvel-tun"), options().document)).toStdString()));
+            core_document::buildConfig(test::vlessTunnel(), QStringLiteral("torvel-tun"), options().document)).toStdString()));
         doc.close();
         QProcess orphan;
         orphan.setWorkingDirectory(_bin->path());
@@ -373,7 +362,7 @@ private slots:
         test::Watchdog watchdog(30000);
         QVERIFY(runIp({QStringLiteral("tuntap"), QStringLiteral("add"), QStringLiteral("dev"), QStringLiteral("torvel-tun9"),
                        QStringLiteral("mode"), QStringLiteral("tun")}));
-        QCOMPARE(startAndWait(vless()), QString());
+        QCOMPARE(startAndWait(test::vlessTunnel()), QString());
         verifyInOrder({QStringLiteral("清理残留的虚拟网卡: torvel-tun9"), QStringLiteral("started ok iface=torvel-tun")});
         QVERIFY(!links().contains(QLatin1String("torvel-tun9")));
     }
@@ -399,7 +388,7 @@ private slots:
         qputenv("DEVCORE_NO_ADAPTER", "1");
         QString failure;
         bool done = false;
-        _engine->start(vless()).then([&] { done = true; }, [&](const std::exception &e) {
+        _engine->start(test::vlessTunnel()).then([&] { done = true; }, [&](const std::exception &e) {
             failure = QString::fromUtf8(e.what());
             done = true;
         });
