@@ -49,3 +49,8 @@ target_link_libraries(torvel_app PUBLIC
   Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Svg
   QCoro6::Core QCoro6::Network QCoro6::Qml
   nlohmann_json::nlohmann_json PkgConfig::SODIUM)
+
+# Artwork (logo, tray icons, flags, icons) as resources under ":/assets/...".
+file(GLOB_RECURSE _torvel_assets CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}"
+  "${CMAKE_SOURCE_DIR}/assets/*.png" "${CMAKE_SOURCE_DIR}/assets/*.svg")
+qt_add_resources(torvel_app torvel_assets PREFIX "/" FILES ${_torvel_assets})

@@ -1,0 +1,371 @@
+#include "controls/kit_items.h"
+
+#include "controls/torvel_colors.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QQuickWindow>
+#include <QSvgRenderer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QLinearGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace torvel {
+
+namespace {
+
+QPainterPath roundedPath(const QRectF &r, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+// One horizontal then vertical box-blur pass over the alpha channel (premultiplied image).
+void boxBlur(QImage &img, int radius)
+{
+    if (radius < 1)
+        return;
+    const int w = img.width();
+    const int h = img.height();
+    std::vector<int> line(std::max(w, h));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w;
+        const int inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto px = [&](int i) -> QRgb & {
+                return horizontal ? reinterpret_cast<QRgb *>(img.scanLine(o))[i]
+                                  : reinterpret_cast<QRgb *>(img.scanLine(i))[o];
+            };
+            for (int i = 0; i < inner; ++i)
+                line[i] = qAlpha(px(i));
+            int sum = 0;
+            const int window = 2 * radius + 1;
+            for (int i = -radius; i <= radius; ++i)
+                sum += line[std::clamp(i, 0, inner - 1)];
+            for (int i = 0; i < inner; ++i) {
+                const int a = sum / window;
+                px(i) = qRgba(0, 0, 0, a);
+                sum += line[std::min(i + radius + 1, inner - 1)] - line[std::max(i - radius, 0)];
+            }
+        }
+    };
+    pass(true);
+    pass(false);
+}
+
+} // namespace
+
+QImage loadKitImage(const QUrl &url)
+{
+    QString path;
+    if (url.scheme() == QLatin1String("qrc"))
+        path = QLatin1Char(':') + url.path();
+    else if (url.isLocalFile())
+        path = url.toLocalFile();
+    else
+        path = url.toString();
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    return reader.read();
+}
+
+// ---- TorvelGradient
+
+TorvelGradient::TorvelGradient(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(TorvelColors::instance(), &TorvelColors::changed, this, [this] { update(); });
+}
+
+void TorvelGradient::setKind(Kind kind)
+{
+    if (kind == _kind)
+        return;
+    _kind = kind;
+    emit changed();
+    update();
+}
+
+void TorvelGradient::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(radius, _radius))
+        return;
+    _radius = radius;
+    emit changed();
+    update();
+}
+
+void TorvelGradient::paint(QPainter *painter)
+{
+    const QRectF r(0, 0, width(), height());
+    if (r.isEmpty())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    QBrush brush;
+    switch (_kind) {
+    case Brand: {
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setStops(TorvelColors::instance()->palette().brandStops());
+        brush = g;
+        break;
+    }
+    case BackgroundRadial: {
+        // Centre (0.75, -0.85) in alignment coordinates, radius 1.05 of the shorter side.
+        const QPointF centre(r.width() / 2 * (1 + 0.75), r.height() / 2 * (1 - 0.85));
+        QRadialGradient g(centre, 1.05 * std::min(r.width(), r.height()));
+        g.setColorAt(0.0, QColor::fromRgba(0xFFEDE3FF));
+        g.setColorAt(0.62, QColor::fromRgba(0xFFFDFCFF));
+        g.setColorAt(1.0, QColor::fromRgba(0xFFFDFCFF));
+        brush = g;
+        break;
+    }
+    case BackgroundLinear: {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0.0, QColor::fromRgba(0xFFFBFAFF));
+        g.setColorAt(1.0, QColor::fromRgba(0xFFF4F2FB));
+        brush = g;
+        break;
+    }
+    }
+    painter->setBrush(brush);
+    if (_radius > 0)
+        painter->drawPath(roundedPath(r, _radius));
+    else
+        painter->drawRect(r);
+}
+
+// ---- TorvelShadow
+
+TorvelShadow::TorvelShadow(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void TorvelShadow::setColor(const QColor &c)
+{
+    if (c == _color)
+        return;
+    _color = c;
+    emit changed();
+    update();
+}
+
+void TorvelShadow::setRadius(qreal r)
+{
+    if (qFuzzyCompare(r, _radius))
+        return;
+    _radius = r;
+    _cache = {};
+    emit changed();
+    update();
+}
+
+void TorvelShadow::setBlur(qreal b)
+{
+    if (qFuzzyCompare(b, _blur))
+        return;
+    _blur = b;
+    _cache = {};
+    emit changed();
+    update();
+}
+
+void TorvelShadow::setOffsetY(qreal o)
+{
+    if (qFuzzyCompare(o, _offsetY))
+        return;
+    _offsetY = o;
+    _cache = {};
+    emit changed();
+    update();
+}
+
+void TorvelShadow::paint(QPainter *painter)
+{
+    const QSize size(int(std::ceil(width())), int(std::ceil(height())));
+    const qreal m = _blur;
+    const QRectF shape(m, m + _offsetY, width() - 2 * m, height() - 2 * m - _offsetY);
+    if (size.isEmpty() || shape.width() <= 0 || shape.height() <= 0)
+        return;
+    if (_cache.isNull() || _cacheSize != size) {
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawPath(roundedPath(shape, _radius));
+        }
+        // Three box passes approximate a gaussian whose spread is the requested blur.
+        const int pass = std::max(1, int(m / 3));
+        for (int i = 0; i < 3; ++i)
+            boxBlur(img, pass);
+        _cache = img;
+        _cacheSize = size;
+    }
+    QImage tinted(_cache.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+        QPainter p(&tinted);
+        p.drawImage(0, 0, _cache);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), QColor(_color.red(), _color.green(), _color.blue()));
+    }
+    painter->setOpacity(_color.alphaF());
+    painter->drawImage(QPointF(0, 0), tinted);
+}
+
+// ---- TorvelRoundedImage
+
+TorvelRoundedImage::TorvelRoundedImage(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void TorvelRoundedImage::setSource(const QUrl &url)
+{
+    if (url == _source)
+        return;
+    _source = url;
+    _image = loadKitImage(url);
+    emit sourceChanged();
+    update();
+}
+
+void TorvelRoundedImage::setRadius(qreal r)
+{
+    if (qFuzzyCompare(r, _radius))
+        return;
+    _radius = r;
+    emit changed();
+    update();
+}
+
+void TorvelRoundedImage::paint(QPainter *painter)
+{
+    if (_image.isNull())
+        return;
+    const QRectF r(0, 0, width(), height());
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (_radius > 0)
+        painter->setClipPath(roundedPath(r, _radius));
+    // Cover: keep the aspect ratio, crop what overflows.
+    const QSizeF src = _image.size();
+    const qreal scale = std::max(r.width() / src.width(), r.height() / src.height());
+    const QSizeF shown(r.width() / scale, r.height() / scale);
+    const QRectF source((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
+                        shown.width(), shown.height());
+    painter->drawImage(r, _image, source);
+}
+
+// ---- TorvelArc
+
+TorvelArc::TorvelArc(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void TorvelArc::setColor(const QColor &c)
+{
+    if (c == _color)
+        return;
+    _color = c;
+    emit changed();
+    update();
+}
+
+void TorvelArc::setLineWidth(qreal w)
+{
+    if (qFuzzyCompare(w, _lineWidth))
+        return;
+    _lineWidth = w;
+    emit changed();
+    update();
+}
+
+void TorvelArc::setSpan(qreal degrees)
+{
+    if (qFuzzyCompare(degrees, _span))
+        return;
+    _span = degrees;
+    emit changed();
+    update();
+}
+
+void TorvelArc::paint(QPainter *painter)
+{
+    const qreal half = _lineWidth / 2;
+    const QRectF r(half, half, width() - _lineWidth, height() - _lineWidth);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPen pen(_color, _lineWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    painter->setPen(pen);
+    painter->drawArc(r, 90 * 16, int(-_span * 16));
+}
+
+// ---- TorvelIcon
+
+TorvelIcon::TorvelIcon(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setImplicitSize(_size, _size);
+}
+
+void TorvelIcon::setName(const QString &name)
+{
+    if (name == _name)
+        return;
+    _name = name;
+    _ready = !name.isEmpty() && QFile::exists(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
+    emit changed();
+    update();
+}
+
+void TorvelIcon::setColor(const QColor &c)
+{
+    if (c == _color)
+        return;
+    _color = c;
+    emit changed();
+    update();
+}
+
+void TorvelIcon::setSize(qreal s)
+{
+    if (qFuzzyCompare(s, _size))
+        return;
+    _size = s;
+    setImplicitSize(s, s);
+    emit changed();
+    update();
+}
+
+void TorvelIcon::paint(QPainter *painter)
+{
+    if (!_ready || width() <= 0 || height() <= 0)
+        return;
+    QSvgRenderer renderer(QStringLiteral(":/assets/icons/") + _name + QStringLiteral(".svg"));
+    if (!renderer.isValid())
+        return;
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    QImage img(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(img.rect(), _color);
+    }
+    img.setDevicePixelRatio(dpr);
+    painter->drawImage(QRectF(0, 0, width(), height()), img);
+}
+
+} // namespace torvel

@@ -1,0 +1,44 @@
+#include "core/window/window_controls.h"
+
+#include "core/window/method_channel.h"
+
+#include <QDebug>
+
+namespace torvel {
+
+namespace {
+ChannelMessenger *g_messenger = nullptr;
+}
+
+void WindowControls::setMessenger(ChannelMessenger *messenger) { g_messenger = messenger; }
+
+QCoro::Task<void> WindowControls::invoke(QString method, QVariant argument)
+{
+    try {
+        MethodChannel channel(channelName, g_messenger ? g_messenger : ChannelMessenger::instance());
+        co_await channel.invokeMethod(method, argument);
+    } catch (const std::exception &e) {
+        // Window actions are cosmetic: the caller carries on whatever the host answered.
+        qDebug().noquote() << "window channel" << method << "failed:" << e.what();
+    }
+}
+
+QCoro::Task<void> WindowControls::close() { return invoke(QStringLiteral("close"), {}); }
+QCoro::Task<void> WindowControls::minimize() { return invoke(QStringLiteral("minimize"), {}); }
+QCoro::Task<void> WindowControls::dragStart() { return invoke(QStringLiteral("dragStart"), {}); }
+QCoro::Task<void> WindowControls::dragMove() { return invoke(QStringLiteral("dragMove"), {}); }
+
+QCoro::Task<void> WindowControls::setTrayState(bool connected)
+{
+    return invoke(QStringLiteral("setTrayState"), QVariant(connected));
+}
+
+QCoro::Task<void> WindowControls::setTrayTip(QString text)
+{
+    return invoke(QStringLiteral("setTrayTip"), QVariant(text));
+}
+
+void WindowControlsBridge::minimize() { WindowControls::minimize(); }
+void WindowControlsBridge::close() { WindowControls::close(); }
+
+} // namespace torvel
