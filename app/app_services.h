@@ -25,8 +25,6 @@ public:
     };
     Q_ENUM(Page)
 
-    explicit AppServices(QObject *parent = nullptr);
-
     static AppServices *instance();
     static AppServices *create(QQmlEngine *, QJSEngine *);
 
@@ -34,6 +32,11 @@ public:
 
 signals:
     void changed();
+
+private:
+    // Private: Qt 6.4 would construct a default-constructible singleton itself, one per
+    // engine, instead of calling create().
+    explicit AppServices(QObject *parent = nullptr);
 };
 
 } // namespace torvel

@@ -29,6 +29,8 @@ qt_add_qml_module(torvel_app
   URI Torvel
   VERSION 1.0
   RESOURCE_PREFIX /qt/qml
+  # Lets qmllint resolve the QtQuick types (QColor, anchors, ...) used by the C++ types.
+  DEPENDENCIES QtQuick
   QML_FILES ${_torvel_qml}
 )
 target_include_directories(torvel_app PUBLIC "${CMAKE_SOURCE_DIR}")

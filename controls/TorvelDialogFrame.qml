@@ -62,7 +62,9 @@ Popup {
         }
     }
 
-    contentItem: ColumnLayout {
+    // A plain child, not `contentItem`: ids inside a deferred contentItem would not resolve.
+    ColumnLayout {
+        width: dialog.availableWidth
         spacing: 0
 
         Rectangle {

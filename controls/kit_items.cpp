@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QSvgRenderer>
 #include <QPainter>
+#include <QSGImageNode>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QLinearGradient>
@@ -76,11 +77,50 @@ QImage loadKitImage(const QUrl &url)
     return reader.read();
 }
 
+// ---- KitPaintedItem
+
+KitPaintedItem::KitPaintedItem(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+}
+
+void KitPaintedItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QSGNode *KitPaintedItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<QSGImageNode *>(old);
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (pixels.isEmpty() || !window()) {
+        delete node;
+        return nullptr;
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.scale(dpr, dpr);
+        paint(&painter);
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    node->setTexture(window()->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel));
+    node->setRect(QRectF(0, 0, width(), height()));
+    node->setFiltering(QSGTexture::Linear);
+    return node;
+}
+
 // ---- TorvelGradient
 
-TorvelGradient::TorvelGradient(QQuickItem *parent) : QQuickPaintedItem(parent)
+TorvelGradient::TorvelGradient(QQuickItem *parent) : KitPaintedItem(parent)
 {
-    setAntialiasing(true);
     connect(TorvelColors::instance(), &TorvelColors::changed, this, [this] { update(); });
 }
 
@@ -144,7 +184,7 @@ void TorvelGradient::paint(QPainter *painter)
 
 // ---- TorvelShadow
 
-TorvelShadow::TorvelShadow(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+TorvelShadow::TorvelShadow(QQuickItem *parent) : KitPaintedItem(parent) {}
 
 void TorvelShadow::setColor(const QColor &c)
 {
@@ -223,9 +263,8 @@ void TorvelShadow::paint(QPainter *painter)
 
 // ---- TorvelRoundedImage
 
-TorvelRoundedImage::TorvelRoundedImage(QQuickItem *parent) : QQuickPaintedItem(parent)
+TorvelRoundedImage::TorvelRoundedImage(QQuickItem *parent) : KitPaintedItem(parent)
 {
-    setAntialiasing(true);
 }
 
 void TorvelRoundedImage::setSource(const QUrl &url)
@@ -267,7 +306,7 @@ void TorvelRoundedImage::paint(QPainter *painter)
 
 // ---- TorvelArc
 
-TorvelArc::TorvelArc(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+TorvelArc::TorvelArc(QQuickItem *parent) : KitPaintedItem(parent) {}
 
 void TorvelArc::setColor(const QColor &c)
 {
@@ -311,9 +350,8 @@ void TorvelArc::paint(QPainter *painter)
 
 // ---- TorvelIcon
 
-TorvelIcon::TorvelIcon(QQuickItem *parent) : QQuickPaintedItem(parent)
+TorvelIcon::TorvelIcon(QQuickItem *parent) : KitPaintedItem(parent)
 {
-    setAntialiasing(true);
     setImplicitSize(_size, _size);
 }
 
@@ -353,7 +391,8 @@ void TorvelIcon::paint(QPainter *painter)
     QSvgRenderer renderer(QStringLiteral(":/assets/icons/") + _name + QStringLiteral(".svg"));
     if (!renderer.isValid())
         return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    // Render the glyph alone, then tint it: the device's scale keeps it sharp.
+    const qreal dpr = painter->device()->devicePixelRatioF() * painter->transform().m11();
     QImage img(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))),
                QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -364,7 +403,7 @@ void TorvelIcon::paint(QPainter *painter)
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(img.rect(), _color);
     }
-    img.setDevicePixelRatio(dpr);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(QRectF(0, 0, width(), height()), img);
 }
 

@@ -2,15 +2,32 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+class QPainter;
+
 namespace torvel {
+
+// Base of the kit's painted items: paints with QPainter into an image that becomes the item's
+// texture, so the result is the same on every scene-graph backend. Subclasses call update()
+// whenever what they paint changes.
+class KitPaintedItem : public QQuickItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    explicit KitPaintedItem(QQuickItem *parent = nullptr);
+    virtual void paint(QPainter *painter) = 0;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+};
 
 // Gradient fills the plain Rectangle cannot draw: the diagonal brand gradient and the radial and
 // vertical backgrounds. Painted with QPainter so they look the same on every scene-graph backend.
-class TorvelGradient : public QQuickPaintedItem {
+class TorvelGradient : public torvel::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY changed)
@@ -44,7 +61,7 @@ private:
 // A soft drop shadow under a rounded card. Place it behind the card, grown by `blur` on every side
 // and by `blur + offsetY` at the bottom (`anchors.fill: card; anchors.margins: -blur;
 // anchors.bottomMargin: -blur - offsetY`); the shadowed shape is the card's rectangle moved down.
-class TorvelShadow : public QQuickPaintedItem {
+class TorvelShadow : public torvel::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -81,7 +98,7 @@ private:
 
 // An image from the application's resources clipped to rounded corners (logo, flags).
 // `ready` turns false when the image cannot be loaded, so callers can show a fallback.
-class TorvelRoundedImage : public QQuickPaintedItem {
+class TorvelRoundedImage : public torvel::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
@@ -110,7 +127,7 @@ private:
 };
 
 // A circular arc (the spinning part of a progress indicator); rotate it from QML.
-class TorvelArc : public QQuickPaintedItem {
+class TorvelArc : public torvel::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -139,7 +156,7 @@ private:
 };
 
 // A monochrome icon from assets/icons/<name>.svg painted in `color`.
-class TorvelIcon : public QQuickPaintedItem {
+class TorvelIcon : public torvel::KitPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)

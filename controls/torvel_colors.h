@@ -85,7 +85,6 @@ class TorvelColors : public QObject {
     Q_PROPERTY(qreal brandMiddleAt READ brandMiddleAt NOTIFY changed)
 
 public:
-    explicit TorvelColors(QObject *parent = nullptr);
 
     static TorvelColors *instance();
     static TorvelColors *create(QQmlEngine *, QJSEngine *);
@@ -127,6 +126,9 @@ signals:
     void changed();
 
 private:
+    // Private: Qt 6.4 would construct a default-constructible singleton itself, one per
+    // engine, instead of calling create().
+    explicit TorvelColors(QObject *parent = nullptr);
     TorvelPalette _palette;
 };
 

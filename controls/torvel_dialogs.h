@@ -69,7 +69,6 @@ class TorvelDialogs : public QObject {
     Q_PROPERTY(QObject *current READ current NOTIFY currentChanged)
 
 public:
-    explicit TorvelDialogs(QObject *parent = nullptr);
 
     static TorvelDialogs *instance();
     static TorvelDialogs *create(QQmlEngine *, QJSEngine *);
@@ -90,6 +89,9 @@ signals:
     void currentChanged();
 
 private:
+    // Private: Qt 6.4 would construct a default-constructible singleton itself, one per
+    // engine, instead of calling create().
+    explicit TorvelDialogs(QObject *parent = nullptr);
     QPointer<QQuickItem> _host;
     QPointer<QObject> _current;
 };

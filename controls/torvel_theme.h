@@ -24,7 +24,6 @@ class TorvelTheme : public QObject {
     Q_PROPERTY(qreal fieldRadius READ fieldRadius CONSTANT)
 
 public:
-    explicit TorvelTheme(QObject *parent = nullptr);
 
     static TorvelTheme *instance();
     static TorvelTheme *create(QQmlEngine *, QJSEngine *);
@@ -42,6 +41,9 @@ signals:
     void changed();
 
 private:
+    // Private: Qt 6.4 would construct a default-constructible singleton itself, one per
+    // engine, instead of calling create().
+    explicit TorvelTheme(QObject *parent = nullptr);
     QString _fontFamily;
 };
 

@@ -32,6 +32,8 @@ void waitUntil(const std::function<bool()> &done, int limitMs)
     timer.start();
     while (!done() && timer.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (qEnvironmentVariableIsSet("SHOTS_DEBUG"))
+        std::fprintf(stderr, "waited %lld ms\n", timer.elapsed());
 }
 
 void pause(int ms)
