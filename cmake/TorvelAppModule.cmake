@@ -56,3 +56,8 @@ target_link_libraries(torvel_app PUBLIC
 file(GLOB_RECURSE _torvel_assets CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}"
   "${CMAKE_SOURCE_DIR}/assets/*.png" "${CMAKE_SOURCE_DIR}/assets/*.svg")
 qt_add_resources(torvel_app torvel_assets PREFIX "/" FILES ${_torvel_assets})
+
+if(WIN32)
+  # Known folders and the executable's version resource (data folder lookup).
+  target_link_libraries(torvel_app PUBLIC version shell32 ole32)
+endif()

@@ -6,12 +6,6 @@
 
 #include <vector>
 
-#ifdef _MSC_VER
-#pragma comment(lib, "version.lib")
-#pragma comment(lib, "shell32.lib")
-#pragma comment(lib, "ole32.lib")
-#endif
-
 namespace torvel {
 
 namespace {

@@ -440,6 +440,15 @@ private slots:
         QVERIFY(clock.elapsed() < 8000);
     }
 
+    void connectLimitEndsOnceTheRequestIsSent()
+    {
+        // The connection-establishment limit must not cut a slow answer on a live connection.
+        torvel::test::Watchdog watchdog;
+        api->setTimeouts({.connect = 100ms, .request = 10000ms, .quick = 8000ms});
+        server->on("GET", "/v1/me", FixtureResponse::envelope({{"ok", true}}).after(400ms));
+        QCOMPARE(await(api->me()).at("ok").get<bool>(), true);
+    }
+
     void refusedAndUnresolvableHostsAreWorded()
     {
         torvel::test::Watchdog watchdog;
