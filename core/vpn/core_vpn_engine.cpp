@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -112,6 +113,8 @@ CoreVpnEngine::CoreVpnEngine(std::unique_ptr<EngineHost> host, EngineOptions opt
       _logFile(QDir(_options.dataDir).filePath(QString::fromUtf8("winbox.log")), _options.logRotateBytes),
       _http(new QNetworkAccessManager(this))
 {
+    // The controller is on this machine: never through a configured proxy.
+    _http->setProxy(QNetworkProxy::NoProxy);
     // Host operations may still be finishing when the engine is gone: log only while it lives.
     _logSink = [self = QPointer<CoreVpnEngine>(this)](const QString &text) {
         if (self)

@@ -323,6 +323,25 @@ private slots:
         QCOMPARE(test::await(engine.lastError()), std::nullopt);
     }
 
+    // The engine's own log rotates: the sampler's lines cannot grow it without bound.
+    void engineLogRotates()
+    {
+        QTemporaryDir data;
+        EngineOptions options;
+        options.dataDir = data.path();
+        options.logRotateBytes = 300;
+        CoreVpnEngine engine(std::make_unique<WindowsEngineHost>(_runner), options);
+        for (int i = 0; i < 20; ++i)
+            test::await(engine.logDiag(QStringLiteral("traffic ok up=%1 down=0").arg(i)));
+        QFile current(engine.logFilePath());
+        QFile previous(engine.logFilePath() + QStringLiteral(".1"));
+        QVERIFY(current.open(QIODevice::ReadOnly));
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        QVERIFY(current.size() <= 300 + 60);
+        QVERIFY(current.readAll().endsWith("  traffic ok up=19 down=0\n"));
+        QVERIFY(previous.size() > 300);
+    }
+
     void manualRepairOnWindows()
     {
         QTemporaryDir data;
