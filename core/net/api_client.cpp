@@ -318,6 +318,8 @@ QCoro::Task<Json> ApiClient::_withRetry(Attempt attempt)
 {
     QPointer<ApiClient> self(this);
     std::optional<ApiException> unauthorized;
+    // The bearer token this attempt carries (its headers are built from it before it first waits).
+    const std::optional<QString> sentToken = _accessToken;
     try {
         co_return co_await attempt();
     } catch (const ApiException &e) {
@@ -325,7 +327,13 @@ QCoro::Task<Json> ApiClient::_withRetry(Attempt attempt)
             throw;
         unauthorized = e;
     }
-    if (!self || !self->_unauthorizedHook)
+    if (!self)
+        throw *unauthorized;
+    // A refresh that finished while this attempt was on its way already replaced the token the
+    // service refused: repeat at once instead of starting a second refresh.
+    if (self->_accessToken && !self->_accessToken->isEmpty() && self->_accessToken != sentToken)
+        co_return co_await attempt();
+    if (!self->_unauthorizedHook)
         throw *unauthorized;
     // Copied: the hook must outlive this wait even if it is replaced meanwhile.
     const UnauthorizedHook hook = self->_unauthorizedHook;
