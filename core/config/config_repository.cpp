@@ -68,7 +68,11 @@ QCoro::Task<void> ConfigRepository::refresh()
     try {
         if (!_api)
             throw std::runtime_error("Bad state: no API client");
-        const ApiClient::ConfigResponse response = co_await _api->config(_etag);
+        // A tag names a document we hold. Running on the built-in one (the cached document that
+        // the tag belongs to turned out unreadable), sending it would earn a 304 for as long as
+        // the service keeps that document, and the broken cache would never be rewritten.
+        const QString sentTag = current.source == ConfigSource::builtin ? QString() : _etag;
+        const ApiClient::ConfigResponse response = co_await _api->config(sentTag);
         if (!self)
             co_return;
         if (response.status == 200 && response.body.is_object()) {
