@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Torvel
+
+// The operator's announcement on one line with a megaphone and a close button. A text wider
+// than the bar scrolls left without end; closing remembers the text until it changes.
+Item {
+    id: bar
+
+    // The configuration repository (ConfigScope's) or one AppConfig value.
+    property var config
+    readonly property alias model: announcement
+
+    visible: announcement.shown
+    implicitWidth: visible ? 320 : 0
+    implicitHeight: visible ? 34 + 10 : 0
+
+    AnnouncementModel {
+        id: announcement
+        config: bar.config
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        height: 34
+        radius: 12
+        color: "#F6F3FF"
+        border.color: TorvelColors.border
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 4
+            spacing: 8
+            TorvelIcon {
+                name: "campaign"
+                color: TorvelColors.blue
+                size: 17
+                Layout.preferredWidth: 17
+                Layout.preferredHeight: 17
+            }
+            Item {
+                id: area
+                objectName: "announcementArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                readonly property bool scrolling: announcement.scrolls(first.implicitWidth, width)
+                property real t: 0
+                NumberAnimation on t {
+                    from: 0
+                    to: 1
+                    duration: announcement.cycleMs
+                    loops: Animation.Infinite
+                    running: announcement.shown && area.scrolling
+                }
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: area.scrolling ? announcement.scrollOffset(first.implicitWidth, area.t) : 0
+                    spacing: announcement.gap
+                    Text {
+                        id: first
+                        objectName: "announcementText"
+                        text: announcement.shownText
+                        color: TorvelColors.textSecondary
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 12.5
+                    }
+                    Text {
+                        visible: area.scrolling
+                        text: announcement.shownText
+                        color: TorvelColors.textSecondary
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 12.5
+                    }
+                }
+            }
+            AbstractButton {
+                objectName: "announcementClose"
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                Accessible.role: Accessible.Button
+                Accessible.name: "关闭公告"
+                onClicked: announcement._dismiss()
+                background: null
+                contentItem: TorvelIcon {
+                    name: "close"
+                    color: TorvelColors.textMuted
+                    size: 15
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,121 @@
+#include "features/welfare/welfare_image.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlEngine>
+
+namespace torvel {
+
+namespace {
+
+// A picture that does not arrive in this time counts as failed.
+constexpr int kTransferTimeoutMs = 15000;
+
+} // namespace
+
+WelfareImage::WelfareImage(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+WelfareImage::~WelfareImage()
+{
+    if (_reply)
+        _reply->abort();
+}
+
+void WelfareImage::setSource(const QUrl &source)
+{
+    if (source == _source)
+        return;
+    _source = source;
+    if (isComponentComplete())
+        _load();
+}
+
+void WelfareImage::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(radius, _radius))
+        return;
+    _radius = radius;
+    update();
+    emit changed();
+}
+
+void WelfareImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    _load();
+}
+
+void WelfareImage::_load()
+{
+    if (_reply) {
+        _reply->disconnect(this);
+        _reply->abort();
+        _reply->deleteLater();
+    }
+    _image = QImage();
+    _failed = false;
+    const QString scheme = _source.scheme().toLower();
+    if (_source.isEmpty()) {
+        _finish({});
+        return;
+    }
+    if (scheme == u"file" || scheme == u"qrc") {
+        // Local pictures are the application's own or the user's: small and at hand.
+        _finish(QImage(scheme == u"qrc" ? QLatin1Char(':') + _source.path() : _source.toLocalFile()));
+        return;
+    }
+    QQmlEngine *engine = qmlEngine(this);
+    QNetworkAccessManager *network = engine ? engine->networkAccessManager() : nullptr;
+    if (!network || !(scheme == u"http" || scheme == u"https")) {
+        _finish({});
+        return;
+    }
+    QNetworkRequest request(_source);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    _reply = network->get(request);
+    emit changed();
+    connect(_reply, &QNetworkReply::finished, this, [this, reply = _reply] {
+        if (!reply)
+            return;
+        reply->deleteLater();
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError)
+            image.loadFromData(reply->readAll());
+        _finish(std::move(image));
+    });
+}
+
+void WelfareImage::_finish(QImage image)
+{
+    _image = std::move(image);
+    _failed = _image.isNull();
+    update();
+    emit changed();
+}
+
+void WelfareImage::paint(QPainter *painter)
+{
+    if (_image.isNull())
+        return;
+    const QRectF target = boundingRect();
+    if (target.isEmpty())
+        return;
+    // Scale to cover: crop the picture's middle to the item's aspect ratio.
+    const QSizeF shown = QSizeF(target.size()).scaled(_image.size(), Qt::KeepAspectRatio);
+    const QRectF source((_image.width() - shown.width()) / 2, (_image.height() - shown.height()) / 2,
+                        shown.width(), shown.height());
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(target, _radius, _radius);
+    painter->setClipPath(clip);
+    painter->drawImage(target, _image, source);
+}
+
+} // namespace torvel
