@@ -56,10 +56,10 @@ Item {
         implicitWidth: tileSize
         implicitHeight: tileSize
         radius: tileSize * 0.28
-        color: item.tileColor
+        color: item.tileColor ?? "transparent"
         Text {
             anchors.centerIn: parent
-            text: parent.item.glyph
+            text: parent.item.glyph ?? ""
             color: TorvelColors.blue
             font.family: TorvelTheme.fontFamily
             font.pixelSize: Math.round(parent.tileSize * 0.44)
@@ -143,7 +143,7 @@ Item {
                     text: "推荐"
                     color: TorvelColors.textMuted
                     font.family: TorvelTheme.fontFamily
-                    font.pixelSize: 12.5
+                    font.pixelSize: 13
                     font.weight: Font.Bold
                 }
                 AdLabel { text: slot.label }

@@ -69,14 +69,14 @@ Item {
                         text: announcement.shownText
                         color: TorvelColors.textSecondary
                         font.family: TorvelTheme.fontFamily
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                     }
                     Text {
                         visible: area.scrolling
                         text: announcement.shownText
                         color: TorvelColors.textSecondary
                         font.family: TorvelTheme.fontFamily
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                     }
                 }
             }
@@ -88,10 +88,15 @@ Item {
                 Accessible.name: "关闭公告"
                 onClicked: announcement._dismiss()
                 background: null
-                contentItem: TorvelIcon {
-                    name: "close"
-                    color: TorvelColors.textMuted
-                    size: 15
+                contentItem: Item {
+                    TorvelIcon {
+                        anchors.centerIn: parent
+                        name: "close"
+                        color: TorvelColors.textMuted
+                        size: 15
+                        width: 15
+                        height: 15
+                    }
                 }
             }
         }

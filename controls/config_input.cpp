@@ -1,13 +1,17 @@
 #include "controls/config_input.h"
 
+#include <QJSValue>
 #include <QJsonDocument>
 #include <QUrl>
 
 namespace torvel {
 
-void ConfigInput::set(const QVariant &value, QObject *receiver, std::function<void()> onChange)
+void ConfigInput::set(const QVariant &input, QObject *receiver, std::function<void()> onChange)
 {
     QObject::disconnect(_connection);
+    // A JavaScript object from a QML binding arrives wrapped; read it as the map it holds.
+    const QVariant value = input.metaType() == QMetaType::fromType<QJSValue>()
+        ? input.value<QJSValue>().toVariant() : input;
     _value = value;
     _repository = qobject_cast<ConfigRepository *>(value.value<QObject *>());
     _fixed = AppConfig();

@@ -108,7 +108,7 @@ Item {
                 text: card.item.badge
                 color: TorvelColors.blue
                 font.family: TorvelTheme.fontFamily
-                font.pixelSize: 10.5
+                font.pixelSize: 11
                 font.weight: Font.Bold
             }
         }
@@ -141,7 +141,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.family: TorvelTheme.fontFamily
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                 }
             }
             Rectangle {
@@ -397,7 +397,7 @@ Item {
                                             text: "查看"
                                             color: TorvelColors.blue
                                             font.family: TorvelTheme.fontFamily
-                                            font.pixelSize: 12.5
+                                            font.pixelSize: 13
                                             font.weight: Font.Bold
                                         }
                                         TorvelIcon {

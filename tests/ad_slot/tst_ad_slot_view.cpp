@@ -58,8 +58,9 @@ private slots:
         const QList<QQuickItem *> cells = scene.findAll("adCell");
         QCOMPARE(cells.size(), 3);
         QTRY_VERIFY(cells[0]->width() > 0);
-        QCOMPARE(cells[1]->width(), cells[0]->width());
-        QCOMPARE(cells[2]->width(), cells[0]->width());
+        // Equal shares of the row, up to the layout's whole-pixel rounding.
+        QVERIFY(qAbs(cells[1]->width() - cells[0]->width()) <= 1);
+        QVERIFY(qAbs(cells[2]->width() - cells[0]->width()) <= 1);
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 

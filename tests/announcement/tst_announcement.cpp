@@ -202,7 +202,7 @@ private slots:
         QMetaObject::invokeMethod(close, "clicked");
         QVERIFY(!bar->isVisible());
         QCOMPARE(bar->implicitHeight(), 0.0);
-        QVERIFY(AnnouncementDismiss::isDismissed(text, _dir->path()));
+        QVERIFY(AnnouncementDismiss::isDismissed(text));
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 };

@@ -8,6 +8,10 @@ QuickScene::QuickScene(const QString &component, const QVariantMap &properties, 
 {
     _window.resize(size);
     QQmlComponent factory(&_engine, QUrl(QStringLiteral("qrc:/qt/qml/Torvel/%1.qml").arg(component)));
+    if (!factory.isReady()) {
+        _error = factory.errorString();
+        return;
+    }
     _object.reset(factory.createWithInitialProperties(properties));
     _root = qobject_cast<QQuickItem *>(_object.get());
     if (!_root) {
@@ -26,9 +30,26 @@ QQuickItem *QuickScene::find(const QString &objectName) const
     return _root ? _root->findChild<QQuickItem *>(objectName) : nullptr;
 }
 
+namespace {
+
+// Through the visual tree: items a Repeater makes are not QObject children of their row.
+void collect(QQuickItem *item, const QString &objectName, QList<QQuickItem *> &found)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == objectName)
+            found.append(child);
+        collect(child, objectName, found);
+    }
+}
+
+} // namespace
+
 QList<QQuickItem *> QuickScene::findAll(const QString &objectName) const
 {
-    return _root ? _root->findChildren<QQuickItem *>(objectName) : QList<QQuickItem *>();
+    QList<QQuickItem *> found;
+    if (_root)
+        collect(_root, objectName, found);
+    return found;
 }
 
 } // namespace torvel::test
