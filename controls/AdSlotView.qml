@@ -1,3 +1,5 @@
+// Delegates and inline components read the page's model by id and the item maps by key.
+// qmllint disable unqualified deferred-property-id
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -15,6 +17,8 @@ Item {
     property real inset: 0
 
     readonly property alias model: slot
+    // The banner's item as a plain object (its members are read by key).
+    readonly property var firstItem: slot.first
 
     visible: slot.visible
     implicitWidth: visible ? card.implicitWidth + 2 * inset : 0
@@ -92,14 +96,14 @@ Item {
             GlyphTile {
                 Layout.alignment: Qt.AlignVCenter
                 tileSize: 52
-                item: slot.first
+                item: view.firstItem
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 3
                 Text {
                     Layout.fillWidth: true
-                    text: slot.first.title ?? ""
+                    text: view.firstItem.title ?? ""
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: TorvelColors.ink
@@ -109,8 +113,8 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
-                    visible: slot.first.hasSubtitle ?? false
-                    text: slot.first.subtitle ?? ""
+                    visible: view.firstItem.hasSubtitle ?? false
+                    text: view.firstItem.subtitle ?? ""
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                     maximumLineCount: 2

@@ -52,7 +52,9 @@ Item {
                 clip: true
                 readonly property bool scrolling: announcement.scrolls(first.implicitWidth, width)
                 property real t: 0
-                NumberAnimation on t {
+                NumberAnimation {
+                    target: area
+                    property: "t"
                     from: 0
                     to: 1
                     duration: announcement.cycleMs

@@ -1,3 +1,5 @@
+// Delegates and inline components read the page's model by id and the item maps by key.
+// qmllint disable unqualified deferred-property-id
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
