@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Torvel
+
+// One of the ticket form's two equal buttons, 44 high.
+AbstractButton {
+    id: control
+
+    property color fill
+    property color ink
+
+    implicitHeight: 44
+    hoverEnabled: true
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+    background: Rectangle {
+        radius: 12
+        color: control.fill
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: "black"
+            opacity: control.pressed ? 0.10 : control.hovered ? 0.05 : 0
+        }
+    }
+    contentItem: CommerceLabel {
+        text: control.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: control.ink
+        font.pixelSize: 14
+        font.weight: Font.Bold
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "controls/torvel_dialogs.h"
+#include "features/account/account_list_model.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace torvel {
+
+// What the ticket form answers: the trimmed subject (never empty) and the trimmed body.
+struct TicketDraft {
+    QString subject;
+    QString body;
+    bool operator==(const TicketDraft &) const = default;
+};
+
+// The form's rule: a draft from what was typed, or none while the trimmed subject is empty.
+std::optional<TicketDraft> ticketDraftFrom(const QString &subject, const QString &body);
+
+// The new-ticket form over the window of `context`: the draft, or none when it was cancelled.
+QCoro::Task<std::optional<TicketDraft>> showTorvelTicketForm(QObject *context);
+
+// The form's buttons ask this for their answer (QML: `TicketFormRules.answer(subject, body)`).
+class TicketFormRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    // {subject, body} trimmed, or undefined while the trimmed subject is empty.
+    Q_INVOKABLE QVariant answer(const QString &subject, const QString &body) const;
+};
+
+// The support screen: the account's tickets and the new-ticket flow.
+class SupportModel : public AccountListModel {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    using FormHook = std::function<QCoro::Task<std::optional<TicketDraft>>()>;
+    using ConfirmHook = std::function<QCoro::Task<std::optional<bool>>(ConfirmOptions)>;
+
+    explicit SupportModel(QObject *parent = nullptr);
+
+    // Replace the dialogs (tests).
+    void setFormHook(FormHook hook) { _form = std::move(hook); }
+    void setConfirmHook(ConfirmHook hook) { _confirm = std::move(hook); }
+
+    // {subject, status: {text, background, foreground}, meta, submitted}
+    static QVariantMap ticketRow(const Json &ticket);
+
+    // Starts _newTicket; dialogs open over `context`.
+    Q_INVOKABLE void newTicket(QObject *context);
+    QCoro::Task<void> _newTicket();
+
+protected:
+    QCoro::Task<std::vector<Json>> fetch(ApiClient *api) override;
+    QVariantMap row(const Json &item) const override { return ticketRow(item); }
+
+private:
+    FormHook _form;
+    ConfirmHook _confirm;
+    QPointer<QObject> _context;
+};
+
+} // namespace torvel

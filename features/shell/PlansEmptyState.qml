@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Torvel
+
+// No plans in the configuration: a price tag, "套餐暂不可用" and a retry control that has
+// nothing to retry yet (the configuration refreshes once per start).
+Item {
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 40, 360)
+        spacing: 0
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 120
+            Layout.preferredHeight: 120
+            radius: 60
+            color: TorvelColors.alpha(TorvelColors.primary, 0.08)
+            Rectangle {
+                anchors.centerIn: parent
+                width: 72
+                height: 72
+                radius: 36
+                color: TorvelColors.card
+                TorvelIcon {
+                    anchors.centerIn: parent
+                    width: 34
+                    height: 34
+                    size: 34
+                    name: "local_offer"
+                    color: TorvelColors.primary
+                }
+            }
+        }
+        CommerceLabel {
+            Layout.topMargin: 18
+            Layout.alignment: Qt.AlignHCenter
+            text: "套餐暂不可用"
+            font.pixelSize: 17
+            font.weight: Font.ExtraBold
+        }
+        CommerceLabel {
+            Layout.topMargin: 8
+            Layout.alignment: Qt.AlignHCenter
+            text: "请检查网络后重试。"
+            color: TorvelColors.textMuted
+        }
+        TorvelButton {
+            objectName: "plansRetry"
+            Layout.topMargin: 20
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 120
+            Layout.preferredHeight: 44
+            kind: TorvelButton.Outlined
+            text: "重试"
+        }
+    }
+}

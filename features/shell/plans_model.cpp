@@ -1,0 +1,329 @@
+#include "features/shell/plans_model.h"
+
+#include "core/config/config_repository.h"
+#include "core/net/api_client.h"
+#include "core/net/error_wording.h"
+#include "core/platform/open_url.h"
+#include "core/session/session_controller.h"
+#include "features/shell/account_format.h"
+#include "features/shell/commerce_format.h"
+
+#include <QUrl>
+
+#include <QCoroTimer>
+
+#include <stdexcept>
+
+namespace torvel {
+
+namespace {
+
+const QString kNoCashier = QStringLiteral("支付网关未返回收银台地址");
+
+// The service created the order but gave no payment page to open.
+class NoCashierError : public std::runtime_error {
+public:
+    NoCashierError() : std::runtime_error(kNoCashier.toStdString()) {}
+};
+
+QString memberText(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    return it == object.end() ? QString() : commerce::textForm(*it);
+}
+
+} // namespace
+
+PlansModel::PlansModel(QObject *parent) : QObject(parent)
+{
+    _openUrl = [](QString url) { return openExternalUrl(std::move(url)); };
+    _confirm = [this](ConfirmOptions options) { return showTorvelConfirm(_context ? _context.data() : this, std::move(options)); };
+}
+
+void PlansModel::setConfig(ConfigRepository *config)
+{
+    if (_config == config)
+        return;
+    QObject::disconnect(_configConnection);
+    _config = config;
+    if (_config)
+        _configConnection = connect(_config, &ConfigRepository::changed, this, &PlansModel::changed);
+    emit changed();
+}
+
+void PlansModel::setSession(SessionController *session)
+{
+    if (_session == session)
+        return;
+    _session = session;
+    emit changed();
+}
+
+AppConfig PlansModel::currentConfig() const
+{
+    if (_preview)
+        return *_preview;
+    return _config ? _config->config() : AppConfig();
+}
+
+void PlansModel::previewConfig(const QVariantMap &document)
+{
+    try {
+        _preview = AppConfig::fromJson(commerce::jsonFromVariant(document));
+    } catch (...) {
+        _preview = AppConfig();
+    }
+    emit changed();
+}
+
+std::vector<Json> PlansModel::planList() const
+{
+    return currentConfig().plans();
+}
+
+int PlansModel::selectedIndex() const
+{
+    // A configuration refresh may have shortened the list under the selection.
+    if (_selected >= int(planList().size()))
+        _selected = 0;
+    return _selected;
+}
+
+QVariantMap PlansModel::planRow(const std::vector<Json> &plans, int index, int selectedIndex)
+{
+    const Json &plan = plans.at(std::size_t(index));
+    const qint64 price = commerce::intOf(plan, "price_cents", 0);
+    const qint64 days = commerce::intOf(plan, "duration_days", 0);
+    const bool selected = index == selectedIndex;
+    QString code;
+    if (plan.contains("code"))
+        code = commerce::textForm(plan["code"]);
+    return {
+        {QStringLiteral("code"), code},
+        {QStringLiteral("name"), commerce::textOf(plan, "name")},
+        {QStringLiteral("priceCents"), price},
+        {QStringLiteral("money"), commerce::money(price)},
+        {QStringLiteral("moneyCompact"), commerce::moneyCompact(price)},
+        {QStringLiteral("yuan"), QString::number(price / 100)},
+        {QStringLiteral("unit"), commerce::unitWord(days)},
+        {QStringLiteral("subtitle"), commerce::planSubtitle(plan)},
+        {QStringLiteral("perks"), commerce::compactPerks(plan)},
+        {QStringLiteral("desktopPerks"), commerce::defaultPerks()},
+        {QStringLiteral("badge"), commerce::badgeOf(index, plans).value_or(QString())},
+        {QStringLiteral("desktopBadge"), commerce::desktopBadge(days, selected).value_or(QString())},
+        {QStringLiteral("selected"), selected},
+        {QStringLiteral("durationText"), QStringLiteral("%1 天").arg(days)},
+    };
+}
+
+QVariantList PlansModel::plans() const
+{
+    const std::vector<Json> list = planList();
+    const int selected = selectedIndex();
+    QVariantList out;
+    for (int i = 0; i < int(list.size()); ++i)
+        out.append(planRow(list, i, selected));
+    return out;
+}
+
+QVariantMap PlansModel::selectedPlan() const
+{
+    const std::vector<Json> list = planList();
+    if (list.empty())
+        return {};
+    return planRow(list, selectedIndex(), selectedIndex());
+}
+
+QList<PayChannel> PlansModel::channelList() const
+{
+    try {
+        return currentConfig().pay().channels;
+    } catch (...) {
+        return PayConfig::defaultChannels();  // a malformed pay section offers the defaults
+    }
+}
+
+QString PlansModel::channelCode() const
+{
+    const QList<PayChannel> list = channelList();
+    if (!_channel.isEmpty()) {
+        for (const PayChannel &channel : list)
+            if (channel.code == _channel)
+                return _channel;
+    }
+    return list.isEmpty() ? QString() : list.first().code;
+}
+
+QVariantList PlansModel::channels() const
+{
+    const QString current = channelCode();
+    QVariantList out;
+    for (const PayChannel &channel : channelList()) {
+        out.append(QVariantMap{
+            {QStringLiteral("code"), channel.code},
+            {QStringLiteral("name"), channel.name},
+            // A chat bubble for the messenger's wallet, a wallet for everything else.
+            {QStringLiteral("icon"), channel.code == QLatin1String("942") ? QStringLiteral("chat") : QStringLiteral("account_balance_wallet")},
+            {QStringLiteral("selected"), channel.code == current},
+        });
+    }
+    return out;
+}
+
+QString PlansModel::buyText() const
+{
+    if (_busy)
+        return QStringLiteral("正在创建订单…");
+    return QStringLiteral("立即开通 ") + selectedPlan().value(QStringLiteral("money"), commerce::money(0)).toString();
+}
+
+QString PlansModel::successMessage(const QString &planName, const std::optional<QDateTime> &expiry, bool hasProfile)
+{
+    const QString plan = hasProfile ? planName : QStringLiteral("会员");
+    const QString until = expiry ? QStringLiteral("会员有效期至 ") + account::dateText(*expiry) : QString();
+    return QStringLiteral("开通的是") + plan + QStringLiteral("，") + until + QStringLiteral("，现在就可以连接使用了。");
+}
+
+void PlansModel::selectPlan(int index)
+{
+    if (index < 0 || index >= int(planList().size()) || index == _selected)
+        return;
+    _selected = index;
+    emit changed();
+}
+
+void PlansModel::selectChannel(const QString &code)
+{
+    _channel = code;
+    emit changed();
+}
+
+void PlansModel::selectPeriod(int period)
+{
+    if (period < 1 || period > 3 || period == _period)
+        return;
+    _period = period;
+    emit changed();
+}
+
+void PlansModel::purchase(QObject *context)
+{
+    if (_busy)
+        return;
+    const QVariantMap plan = selectedPlan();
+    if (plan.isEmpty())
+        return;
+    _context = context;
+    _purchase(plan.value(QStringLiteral("code")).toString(), plan.value(QStringLiteral("money")).toString());
+}
+
+void PlansModel::setBusy(bool busy)
+{
+    if (_busy == busy)
+        return;
+    _busy = busy;
+    emit changed();
+}
+
+QCoro::Task<void> PlansModel::_purchase(QString planCode, QString priceLabel)
+{
+    QPointer<PlansModel> self(this);
+    setBusy(true);
+    QPointer<SessionController> session = _session;
+    const OpenUrlHook openUrl = _openUrl;
+    QString orderNo;
+    std::exception_ptr failure;
+    try {
+        ApiClient *api = session ? session->api() : nullptr;
+        if (!api)
+            throw std::logic_error("Bad state: no session");
+        Json body = Json::object();
+        body["plan_code"] = json::fromQString(planCode);
+        const QString channel = _channelForOrder();
+        if (!channel.isEmpty())
+            body["channel"] = json::fromQString(channel);
+        const Json answer = co_await api->post(QStringLiteral("/v1/orders"), body);
+        const QString payUrl = memberText(answer, "pay_url");
+        orderNo = memberText(answer, "order_no");
+        if (payUrl.isEmpty() || orderNo.isEmpty())
+            throw NoCashierError();
+        co_await openUrl(payUrl);  // whether a browser came up cannot be known; polling tells
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        QString message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const NoCashierError &) {
+            message = kNoCashier;
+        } catch (...) {
+            message = userMessage(failure);
+        }
+        emit notice(message);
+        setBusy(false);
+        emit purchaseFinished();
+        co_return;
+    }
+    emit notice(QStringLiteral("已打开支付页面（") + priceLabel + QStringLiteral("），完成支付后会自动开通"));
+    co_await _pollUntilPaid(orderNo);
+}
+
+QCoro::Task<void> PlansModel::_pollUntilPaid(QString orderNo)
+{
+    QPointer<PlansModel> self(this);
+    QPointer<SessionController> session = _session;
+    const auto interval = _pollInterval;
+    const int limit = _pollLimit;
+    const QString path = QStringLiteral("/v1/orders/") + QString::fromLatin1(QUrl::toPercentEncoding(orderNo));
+    for (int poll = 0; poll < limit; ++poll) {
+        co_await QCoro::sleepFor(interval);
+        if (!self)
+            co_return;  // the page was closed; the order stays open at the service
+        bool paid = false;
+        try {
+            ApiClient *api = session ? session->api() : nullptr;
+            if (api) {
+                const Json order = co_await api->get(path);
+                const auto it = order.is_object() ? order.find("status") : order.end();
+                paid = order.is_object() && it != order.end() && it->is_number() && json::toInt(*it) == 2;
+            }
+        } catch (...) {
+            // A failed poll is only a missed look; the next one follows.
+        }
+        if (!self)
+            co_return;
+        if (!paid)
+            continue;
+        if (session)
+            co_await session->loadProfile();
+        if (!self)
+            co_return;
+        setBusy(false);
+        const bool hasProfile = session && session->profile().has_value();
+        const Profile profile = hasProfile ? *session->profile() : Profile();
+        ConfirmOptions options;
+        options.title = QStringLiteral("支付成功");
+        options.message = successMessage(profile.planName, profile.expiresAt, hasProfile);
+        options.icon = QStringLiteral("check_circle");
+        options.confirmText = QStringLiteral("开始使用");
+        options.cancelText = QStringLiteral("关闭");
+        const ConfirmHook confirm = _confirm;
+        co_await confirm(options);
+        if (!self)
+            co_return;
+        setBusy(false);
+        emit purchaseFinished();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setBusy(false);  // about five minutes without payment: end quietly
+    emit purchaseFinished();
+}
+
+} // namespace torvel
