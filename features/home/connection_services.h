@@ -1,0 +1,84 @@
+#pragma once
+
+#include "features/home/home_format.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+#include <QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace torvel {
+
+// Everything the connection screens (home, busy views, connect sheet, node list) need from the
+// long-lived services, in one place: the screens never reach the controllers directly, so the
+// view models are tested against a scripted implementation and the application binds the real
+// controllers here once.
+class ConnectionServices : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by the application")
+public:
+    using QObject::QObject;
+
+    virtual home::TunnelFacts tunnel() const = 0;
+    virtual home::SessionFacts session() const = 0;
+
+    // Tunnel controller operations; none of them throws.
+    virtual QCoro::Task<void> autoConnect() = 0;
+    virtual QCoro::Task<void> connectWith(QString protocol) = 0;
+    virtual QCoro::Task<void> disconnectTunnel() = 0;
+    virtual QCoro::Task<void> setRoutingMode(QString mode) = 0;
+    virtual QCoro::Task<void> connectToNode(QString code, QString name, std::optional<QString> region) = 0;
+    virtual QCoro::Task<void> selectNode(QString code, QString name, std::optional<QString> region,
+                                         std::optional<QString> protocol) = 0;
+    // The node list screen is the only caller: it hands every list it loads to the controller.
+    virtual void setNodes(std::vector<Json> nodes) = 0;
+
+    // Session operations; each answers true on success.
+    virtual QCoro::Task<bool> login(QString email, QString password) = 0;
+    virtual QCoro::Task<bool> registerUser(QString email, QString password) = 0;
+
+    // The service's node list (throws on failure) and the node list cache (never throws).
+    virtual QCoro::Task<std::vector<Json>> listNodes() = 0;
+    virtual QCoro::Task<std::optional<std::vector<Json>>> loadNodesCache() = 0;
+    virtual void saveNodesCache(std::vector<Json> nodes) = 0;
+
+    // The user's wording of a failure (the service's own message, or a worded transport failure).
+    virtual QString userMessage(std::exception_ptr error) const = 0;
+    virtual QString friendlyError(const QString &text) const = 0;
+
+Q_SIGNALS:
+    // Any of the tunnel's or the session's fields changed.
+    void changed();
+};
+
+// Where the screens find the services: set once by the application (or by a test harness).
+class ConnectionHub : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(torvel::ConnectionServices *services READ services NOTIFY servicesChanged)
+public:
+    static ConnectionHub *instance();
+    static ConnectionHub *create(QQmlEngine *, QJSEngine *);
+
+    ConnectionServices *services() const { return _services; }
+    void setServices(ConnectionServices *services);
+
+Q_SIGNALS:
+    void servicesChanged();
+
+private:
+    using QObject::QObject;
+    QPointer<ConnectionServices> _services;
+};
+
+} // namespace torvel
