@@ -77,7 +77,8 @@ Q_SIGNALS:
     void servicesChanged();
 
 private:
-    using QObject::QObject;
+    // Private so that QML takes the one instance from create() instead of making its own.
+    explicit ConnectionHub(QObject *parent = nullptr) : QObject(parent) {}
     QPointer<ConnectionServices> _services;
 };
 

@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Torvel
+
+// Replaces the narrow home while connecting or disconnecting: progress ring, elapsed time and the
+// three steps.
+Rectangle {
+    id: root
+    required property HomeModel model
+    readonly property real ringSize: model.compactDial ? 176 : 224
+
+    color: TorvelColors.backgroundAlt
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 0
+
+        Item { Layout.fillHeight: true }
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: pill.implicitWidth + 28
+            implicitHeight: 32
+            radius: 16
+            color: TorvelColors.warningSoft
+            border.width: 1
+            border.color: TorvelColors.warning
+            Text {
+                id: pill
+                objectName: "busyPill"
+                anchors.centerIn: parent
+                text: root.model.busyPill
+                color: TorvelColors.warningInk
+                font.family: TorvelTheme.fontFamily
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+        }
+
+        Item {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 22
+            implicitWidth: root.ringSize
+            implicitHeight: root.ringSize
+            ProgressRing {
+                objectName: "busyRing"
+                anchors.fill: parent
+                value: root.model.busyProgress
+                lineWidth: 5
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: root.ringSize - 28
+                height: width
+                radius: width / 2
+                color: TorvelColors.card
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 6
+                    TorvelIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: root.model.busyConnecting ? "lock" : "vpn_key"
+                        size: root.model.compactDial ? 30 : 36
+                        color: TorvelColors.primary
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: root.model.busyTitle
+                        color: TorvelColors.ink
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 18
+                        font.weight: Font.ExtraBold
+                    }
+                    Text {
+                        objectName: "busyElapsed"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: root.model.busyElapsed
+                        color: TorvelColors.textMuted
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 12
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 520
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 26
+            implicitHeight: steps.implicitHeight + 28
+            radius: 16
+            color: TorvelColors.card
+            border.width: 1
+            border.color: TorvelColors.border
+            ColumnLayout {
+                id: steps
+                anchors.fill: parent
+                anchors.margins: 14
+                spacing: 12
+                Repeater {
+                    model: root.model.busySteps
+                    delegate: RowLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 10
+                        StepDot { done: modelData.done; index: modelData.index }
+                        Text {
+                            Layout.fillWidth: true
+                            text: modelData.label
+                            color: TorvelColors.ink
+                            font.family: TorvelTheme.fontFamily
+                            font.pixelSize: 14
+                        }
+                        Text {
+                            text: modelData.word
+                            color: modelData.finished ? TorvelColors.successInk : TorvelColors.primary
+                            font.family: TorvelTheme.fontFamily
+                            font.pixelSize: 12
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        AbstractButton {
+            objectName: "busyButton"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 520
+            Layout.alignment: Qt.AlignHCenter
+            implicitHeight: 52
+            enabled: root.model.busyConnecting
+            onClicked: root.model.cancelConnecting()
+            background: Rectangle {
+                radius: 14
+                color: "transparent"
+                border.width: 1
+                border.color: TorvelColors.border
+            }
+            contentItem: Text {
+                text: root.model.busyButton
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: TorvelColors.textSecondary
+                font.family: TorvelTheme.fontFamily
+                font.pixelSize: 15
+                font.weight: Font.Bold
+            }
+        }
+    }
+}

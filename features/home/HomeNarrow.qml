@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Layouts
+import Torvel
+
+// The narrow home: announcement bar, a scrolling body centred in the space above the bottom
+// button, and the bottom button.
+Rectangle {
+    id: root
+    required property HomeModel model
+    signal openConnectSheet()
+    signal openRoutingPicker()
+    signal goPlans()
+
+    color: TorvelColors.backgroundAlt
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Slot for the announcement bar (promotions); it takes no room until that control exists.
+        Item {
+            id: announcementSlot
+            objectName: "announcementSlot"
+            Layout.fillWidth: true
+            Layout.preferredHeight: childrenRect.height
+        }
+
+        Flickable {
+            id: body
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: Math.max(height, content.implicitHeight + 32)
+            boundsBehavior: Flickable.StopAtBounds
+
+            ColumnLayout {
+                id: content
+                width: Math.min(body.width - 40, 520)
+                x: (body.width - width) / 2
+                y: Math.max(16, (body.contentHeight - implicitHeight) / 2)
+                spacing: 14
+
+                ExpiredBanner {
+                    visible: root.model.showExpired
+                    Layout.fillWidth: true
+                    onRenew: root.openConnectSheet()
+                }
+                HomeStatusPill {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: root.model.pillText
+                    tone: root.model.pillTone
+                }
+                HomeDial {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 4
+                    model: root.model
+                }
+                Text {
+                    visible: root.model.showHint
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "未连接 · 点击圆形按钮开始"
+                    color: TorvelColors.textMuted
+                    font.family: TorvelTheme.fontFamily
+                    font.pixelSize: 12
+                }
+                HomeMiniCard {
+                    Layout.fillWidth: true
+                    label: "分流模式"
+                    value: root.model.routeModeLabel
+                    onTapped: root.openRoutingPicker()
+                }
+                HomeSubscribeCard {
+                    visible: root.model.showSubscribe
+                    Layout.fillWidth: true
+                    onSubscribe: root.goPlans()
+                }
+                ConnectErrorCard {
+                    visible: root.model.showFailure
+                    Layout.fillWidth: true
+                    message: root.model.failureMessage
+                    onRetry: root.model.retry()
+                    onSwitchProtocol: root.openConnectSheet()
+                }
+                HomeUsageCard {
+                    visible: root.model.connected
+                    Layout.fillWidth: true
+                    model: root.model
+                }
+                // Slot for the "home_banner" ad (promotions).
+                Item {
+                    id: adSlot
+                    objectName: "adSlot"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: childrenRect.height
+                }
+            }
+        }
+
+        HomeBottomAction {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 14
+            model: root.model
+        }
+    }
+}

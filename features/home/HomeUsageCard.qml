@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Layouts
+import Torvel
+
+// The connection card: proxy address (masked), upload and download rates.
+Rectangle {
+    id: root
+    required property HomeModel model
+
+    implicitHeight: column.implicitHeight + 32
+    radius: 16
+    color: TorvelColors.card
+    border.width: 1
+    border.color: TorvelColors.border
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 14
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: "连接信息"
+                color: TorvelColors.ink
+                font.family: TorvelTheme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.ExtraBold
+            }
+            Rectangle {
+                implicitWidth: tag.implicitWidth + 16
+                implicitHeight: 22
+                radius: 11
+                color: TorvelColors.successSoft
+                Text {
+                    id: tag
+                    anchors.centerIn: parent
+                    text: "加密中"
+                    color: TorvelColors.successInk
+                    font.family: TorvelTheme.fontFamily
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Repeater {
+                model: [
+                    { label: "代理 IP", value: root.model.proxyIp },
+                    { label: "上传", value: root.model.upText },
+                    { label: "下载", value: root.model.downText }
+                ]
+                delegate: Column {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    spacing: 4
+                    Text {
+                        text: modelData.label
+                        color: TorvelColors.textMuted
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        width: parent.width
+                        text: modelData.value
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 9
+                        color: TorvelColors.ink
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 15
+                        font.weight: Font.ExtraBold
+                    }
+                }
+            }
+        }
+    }
+}

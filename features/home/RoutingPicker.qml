@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Torvel
+
+// The routing-mode sheet's content: title, note and the three modes; a tap answers the mode.
+ColumnLayout {
+    id: root
+    required property HomeModel model
+    signal picked(string mode)
+    spacing: 10
+
+    Item { implicitHeight: 6 }
+    Text {
+        Layout.leftMargin: 20
+        text: "分流模式"
+        color: TorvelColors.ink
+        font.family: TorvelTheme.fontFamily
+        font.pixelSize: 17
+        font.weight: Font.ExtraBold
+    }
+    Text {
+        Layout.leftMargin: 20
+        text: "修改后需重新连接生效"
+        color: TorvelColors.textMuted
+        font.family: TorvelTheme.fontFamily
+        font.pixelSize: 13
+    }
+    Repeater {
+        model: root.model.routingOptions
+        delegate: AbstractButton {
+            required property var modelData
+            objectName: "routing_" + modelData.id
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            implicitHeight: 64
+            onClicked: root.picked(modelData.id)
+            background: Rectangle {
+                radius: 14
+                color: modelData.selected ? TorvelColors.alpha(TorvelColors.primary, 0.08) : "transparent"
+                border.width: modelData.selected ? 1.5 : 1.0
+                border.color: modelData.selected ? TorvelColors.alpha(TorvelColors.primary, 0.6) : TorvelColors.border
+            }
+            contentItem: RowLayout {
+                spacing: 10
+                Column {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    spacing: 3
+                    Text {
+                        text: modelData.title
+                        color: modelData.selected ? TorvelColors.primary : TorvelColors.ink
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 15
+                        font.weight: Font.ExtraBold
+                    }
+                    Text {
+                        text: modelData.description
+                        color: TorvelColors.textMuted
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 12
+                    }
+                }
+                TorvelIcon {
+                    Layout.rightMargin: 16
+                    visible: modelData.selected
+                    name: "check_circle"
+                    size: 22
+                    color: TorvelColors.primary
+                }
+            }
+        }
+    }
+    Item { implicitHeight: 12 }
+}

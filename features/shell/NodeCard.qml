@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Torvel
+
+// One node on the wide grid: flag, name, subtitle, latency, protocol and code.
+AbstractButton {
+    id: root
+    required property int index
+    required property string code
+    required property string cardName
+    required property string region
+    required property string cardSubtitle
+    required property string latencyText
+    required property bool hasLatency
+    required property string protocol
+    required property bool highlighted
+    required property bool current
+    signal picked()
+
+    width: 300
+    height: 136
+    hoverEnabled: true
+    onClicked: picked()
+
+    background: Rectangle {
+        radius: 16
+        color: root.highlighted ? "#FBF8FF" : TorvelColors.card
+        border.width: root.highlighted ? 2 : 1
+        border.color: root.highlighted ? TorvelColors.primary : (root.hovered ? TorvelColors.alpha(TorvelColors.primary, 0.3) : TorvelColors.border)
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 10
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 14
+            spacing: 10
+            Item {
+                implicitWidth: 36
+                implicitHeight: 36
+                TorvelGradient { anchors.fill: parent; radius: 10; kind: TorvelGradient.Brand }
+                FlagIcon { anchors.centerIn: parent; code: root.region; size: 14 }
+            }
+            Column {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    width: parent.width
+                    text: root.cardName
+                    elide: Text.ElideRight
+                    color: TorvelColors.ink
+                    font.family: TorvelTheme.fontFamily
+                    font.pixelSize: 15
+                    font.weight: Font.ExtraBold
+                }
+                Text {
+                    width: parent.width
+                    text: root.cardSubtitle
+                    elide: Text.ElideRight
+                    color: TorvelColors.textMuted
+                    font.family: TorvelTheme.fontFamily
+                    font.pixelSize: 12
+                }
+            }
+            Text {
+                objectName: "latency"
+                text: root.latencyText
+                color: root.hasLatency ? TorvelColors.successInk : TorvelColors.textMuted
+                font.family: TorvelTheme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.Bold
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            implicitHeight: 1
+            color: TorvelColors.border
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 14
+            spacing: 24
+            Repeater {
+                model: [{ label: "协议", value: root.protocol }, { label: "节点", value: root.code }]
+                delegate: Column {
+                    required property var modelData
+                    spacing: 2
+                    Text {
+                        text: modelData.label
+                        color: TorvelColors.textMuted
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 11
+                    }
+                    Text {
+                        text: modelData.value
+                        color: TorvelColors.textSecondary
+                        font.family: TorvelTheme.fontFamily
+                        font.pixelSize: 13
+                        font.weight: Font.Bold
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                visible: root.current
+                implicitWidth: inUse.implicitWidth + 14
+                implicitHeight: 22
+                radius: 11
+                color: TorvelColors.successSoft
+                Text {
+                    id: inUse
+                    anchors.centerIn: parent
+                    text: "使用中"
+                    color: TorvelColors.successInk
+                    font.family: TorvelTheme.fontFamily
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                }
+            }
+        }
+    }
+}
