@@ -42,7 +42,7 @@ QString friendlyTunnelError(const QString &text)
 {
     if (auto hit = wording::firstMatch(text.toLower(), kTunnelRows))
         return *hit;
-    return friendlyError(text, QStringLiteral("连接失败，请稍后重试"));
+    return userMessage(text, QStringLiteral("连接失败，请稍后重试"));
 }
 
 std::optional<qint64> subscriptionDaysLeft(const std::optional<QDateTime> &expiry, const QDateTime &now)

@@ -1,0 +1,221 @@
+#include "features/shell/nodes_model.h"
+#include "home/fake_connection_services.h"
+#include "home/screen_harness.h"
+#include "support/test_watchdog.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace torvel;
+using namespace std::chrono_literals;
+using home::TunnelState;
+using test::FakeConnectionServices;
+using test::ScreenHarness;
+
+namespace {
+
+const char *kTab = "NodesTab { anchors.fill: parent }";
+
+std::vector<Json> demoNodes()
+{
+    return {
+        Json::parse(R"({"code":"hk1","name":"香港 01","region":"HK","description":"IPLC 专线 · 低延迟","load":37,"protocols":["vless-reality"],"rtt_ms":28,"host":"127.0.0.1","port":1})"),
+        Json::parse(R"({"code":"hk2","name":"香港 02","region":"HK","load":72,"protocols":["vless-reality","hysteria2"],"rtt_ms":41})"),
+        Json::parse(R"({"code":"jp1","name":"东京 01","region":"JP","description":"软银直连","load":12,"protocols":["hysteria2"],"rtt_ms":63,"host":"127.0.0.1","port":1})"),
+        Json::parse(R"({"code":"sg1","name":"新加坡 01","region":"SG","load":88,"protocols":["wireguard"]})"),
+        Json::parse(R"({"code":"us1","name":"洛杉矶 01","region":"US","description":"CN2 GIA","load":55,"rtt_ms":152})"),
+        Json::parse(R"({"code":"de1","name":"法兰克福 01","region":"DE","load":5})"),
+    };
+}
+
+// A listening socket with a full accept queue: connection attempts get no answer.
+struct Blackhole {
+    int fd = -1;
+    quint16 port = 0;
+    std::vector<int> fillers;
+    Blackhole()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(fd, 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            int c = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(c, F_SETFL, O_NONBLOCK);
+            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+            fillers.push_back(c);
+        }
+        QTest::qWait(50);
+    }
+    ~Blackhole()
+    {
+        for (int c : fillers)
+            ::close(c);
+        ::close(fd);
+    }
+};
+
+} // namespace
+
+class NodesScreensTest : public QObject {
+    Q_OBJECT
+    FakeConnectionServices svc;
+
+    void reset()
+    {
+        svc.facts = home::TunnelFacts{};
+        svc.sessionFacts = home::SessionFacts{};
+        svc.sessionFacts.status = home::SessionFacts::Status::loggedIn;
+        svc.calls.clear();
+        svc.serviceFailure.reset();
+        svc.holdNodes = false;
+        svc.cache.reset();
+        svc.serviceNodes = demoNodes();
+    }
+
+private slots:
+    void init() { reset(); }
+
+    void narrowList()
+    {
+        test::Watchdog dog(20000);
+        svc.facts.state = TunnelState::connected;
+        svc.facts.nodeCode = QStringLiteral("hk1");
+        svc.facts.selectedCode = QStringLiteral("jp1");
+        ScreenHarness h(&svc);
+        QVERIFY(h.show(420, 800, kTab));
+        QTRY_VERIFY(h.visible("nodeList"));
+        QCOMPARE(h.text("nodesSubtitle"), QStringLiteral("智能选择 · 共 6 个可用节点"));
+        QTRY_COMPARE(h.text("nodesFooter"), QStringLiteral("30+ 节点待开放"));
+        h.screenshot("nodes-narrow-list");
+    }
+
+    void narrowPanels_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("empty") << false << "emptyPanel" << QStringLiteral("智能选择 · 共 0 个可用节点");
+        QTest::newRow("error") << true << "errorPanel" << QStringLiteral("获取失败");
+    }
+    void narrowPanels()
+    {
+        QFETCH(bool, fail);
+        QFETCH(QString, panel);
+        QFETCH(QString, subtitle);
+        test::Watchdog dog(20000);
+        svc.serviceNodes.clear();
+        if (fail)
+            svc.serviceFailure = QStringLiteral("boom");
+        ScreenHarness h(&svc);
+        // With no nodes the narrow body shows even in a wide window.
+        QVERIFY(h.show(1000, 760, kTab));
+        QTRY_VERIFY(h.visible(panel));
+        QCOMPARE(h.text("nodesSubtitle"), subtitle);
+        QVERIFY(!h.find("nodeGrid"));
+        h.screenshot("nodes-" + QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    void loadingSpinner()
+    {
+        test::Watchdog dog(20000);
+        svc.holdNodes = true;
+        ScreenHarness h(&svc);
+        QVERIFY(h.show(420, 800, kTab));
+        QTRY_VERIFY(h.visible("loadingSpinner"));
+        QCOMPARE(h.text("nodesSubtitle"), QStringLiteral("正在获取节点…"));
+        svc.releaseNodes();
+        QTRY_VERIFY(h.visible("nodeList"));
+    }
+
+    void wideGrid()
+    {
+        test::Watchdog dog(20000);
+        svc.facts.state = TunnelState::connected;
+        svc.facts.nodeCode = QStringLiteral("hk1");
+        svc.facts.selectedCode = QStringLiteral("jp1");
+        ScreenHarness h(&svc);
+        QVERIFY(h.show(900, 800, kTab));
+        QTRY_VERIFY(h.visible("nodeGrid"));
+        QCOMPARE(h.text("selectedName"), QStringLiteral("东京 01"));
+        auto *tab = h.find("nodesTab");
+        auto *model = qvariant_cast<NodesModel *>(tab->property("model"));
+        QVERIFY(model);
+        // A node that refuses on every port shows the service's figure.
+        QTRY_COMPARE(model->latencyOf("hk1"), std::optional<int>(28));
+        h.screenshot("nodes-wide-grid");
+        // A card tap selects and confirms in the snack bar.
+        model->pickCard(3);
+        QTRY_COMPARE(h.text("snackText"), QStringLiteral("已选择 新加坡 01，点「连接此节点」生效"));
+        QTRY_COMPARE(h.text("selectedName"), QStringLiteral("新加坡 01"));
+        h.screenshot("nodes-wide-grid-selected");
+    }
+
+    // 38 nodes, half of which never answer: the interface keeps drawing while the probes run.
+    void framesKeepComingWhileProbing()
+    {
+        test::Watchdog dog(60000);
+        Blackhole dead;
+        QTcpServer live;
+        QVERIFY(live.listen(QHostAddress::LocalHost));
+        svc.serviceNodes.clear();
+        for (int i = 0; i < 38; ++i) {
+            Json n = Json::object();
+            n["code"] = QStringLiteral("n%1").arg(i).toStdString();
+            n["name"] = QStringLiteral("节点 %1").arg(i, 2, 10, QLatin1Char('0')).toStdString();
+            n["region"] = i % 2 ? "HK" : "JP";
+            n["host"] = "127.0.0.1";
+            n["port"] = i % 2 ? dead.port : live.serverPort();
+            svc.serviceNodes.push_back(n);
+        }
+        ScreenHarness h(&svc);
+        // An endless animation keeps asking for frames; the gaps between them show stalls.
+        QVERIFY(h.show(1000, 760, QStringLiteral(
+            "NodesTab { anchors.fill: parent }\n"
+            "  Rectangle { width: 20; height: 20; color: 'red'; RotationAnimation on rotation { from: 0; to: 360; duration: 500; loops: Animation.Infinite } }")));
+        auto *tab = h.find("nodesTab");
+        auto *model = qvariant_cast<NodesModel *>(tab->property("model"));
+        QVERIFY(model);
+        // The product's 3 s connect timeout would make this wave last 12 s; 1 s keeps it short.
+        model->setProbeSettings({1000ms, dead.port, tcpConnectProbe});
+        QElapsedTimer clock;
+        qint64 last = -1, worst = 0;
+        int frames = 0;
+        QObject::connect(h.window(), &QQuickWindow::frameSwapped, h.window(), [&] {
+            const qint64 now = clock.elapsed();
+            if (last >= 0)
+                worst = std::max(worst, now - last);
+            last = now;
+            ++frames;
+        });
+        QSignalSpy wave(model, &NodesModel::probeWaveFinished);
+        clock.start();
+        model->retry();
+        QTRY_VERIFY_WITH_TIMEOUT(model->pendingProbes() > 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(wave.size(), 1, 20000);
+        const qint64 waveMs = clock.elapsed();
+        qInfo("probe wave over 38 nodes (19 dead, 1 s timeout): %lld ms, %d frames, longest frame gap %lld ms",
+              waveMs, frames, worst);
+        QVERIFY2(worst < 250, qPrintable(QString::number(worst)));
+        QVERIFY(frames > 20);
+        // Every probe ran at once: the wave lasts about four timeouts, not nineteen times that.
+        QVERIFY2(waveMs < 4 * 1000 + 3000, qPrintable(QString::number(waveMs)));
+        QVERIFY(model->latencyOf("n0").has_value());
+        QVERIFY(!model->latencyOf("n1").has_value());
+    }
+};
+
+QTEST_MAIN(NodesScreensTest)
+#include "tst_nodes_screens.moc"
