@@ -94,4 +94,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TunnelWordingTest)
-#include "tst_tunnel_wording.moc"
+#include "tst_status_wording.moc"
