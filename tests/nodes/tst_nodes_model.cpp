@@ -1,6 +1,7 @@
 #include "features/shell/node_format.h"
 #include "features/shell/nodes_model.h"
 #include "home/fake_connection_services.h"
+#include "nodes/blackhole.h"
 #include "support/test_watchdog.h"
 
 #include <QElapsedTimer>
@@ -10,14 +11,10 @@
 
 #include <QCoroTimer>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace torvel;
 using namespace std::chrono_literals;
+using test::Blackhole;
 using test::FakeConnectionServices;
 using Status = home::SessionFacts::Status;
 
@@ -35,42 +32,6 @@ Json node(const QString &code, const QString &host = {}, int port = 0)
     return n;
 }
 
-// A listening socket whose accept queue is full: further connection attempts get no answer
-// (the kernel drops their SYNs), like a node that is down behind a firewall.
-class Blackhole {
-public:
-    Blackhole()
-    {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(_fd, 0);
-        socklen_t len = sizeof a;
-        ::getsockname(_fd, reinterpret_cast<sockaddr *>(&a), &len);
-        _port = ntohs(a.sin_port);
-        for (int i = 0; i < 3; ++i) {
-            int c = ::socket(AF_INET, SOCK_STREAM, 0);
-            ::fcntl(c, F_SETFL, O_NONBLOCK);
-            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
-            _fillers.push_back(c);
-        }
-        QTest::qWait(50);  // let the fillers' handshakes complete
-    }
-    ~Blackhole()
-    {
-        for (int c : _fillers)
-            ::close(c);
-        ::close(_fd);
-    }
-    quint16 port() const { return _port; }
-
-private:
-    int _fd = -1;
-    quint16 _port = 0;
-    std::vector<int> _fillers;
-};
 
 struct Recorder {
     QStringList attempts;

@@ -1,21 +1,18 @@
 #include "features/shell/nodes_model.h"
 #include "home/fake_connection_services.h"
 #include "home/screen_harness.h"
+#include "nodes/blackhole.h"
 #include "support/test_watchdog.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace torvel;
 using namespace std::chrono_literals;
 using home::TunnelState;
+using test::Blackhole;
 using test::FakeConnectionServices;
 using test::ScreenHarness;
 
@@ -35,37 +32,6 @@ std::vector<Json> demoNodes()
     };
 }
 
-// A listening socket with a full accept queue: connection attempts get no answer.
-struct Blackhole {
-    int fd = -1;
-    quint16 port = 0;
-    std::vector<int> fillers;
-    Blackhole()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(fd, 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-        for (int i = 0; i < 3; ++i) {
-            int c = ::socket(AF_INET, SOCK_STREAM, 0);
-            ::fcntl(c, F_SETFL, O_NONBLOCK);
-            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
-            fillers.push_back(c);
-        }
-        QTest::qWait(50);
-    }
-    ~Blackhole()
-    {
-        for (int c : fillers)
-            ::close(c);
-        ::close(fd);
-    }
-};
 
 } // namespace
 
@@ -177,7 +143,7 @@ private slots:
             n["name"] = QStringLiteral("节点 %1").arg(i, 2, 10, QLatin1Char('0')).toStdString();
             n["region"] = i % 2 ? "HK" : "JP";
             n["host"] = "127.0.0.1";
-            n["port"] = i % 2 ? dead.port : live.serverPort();
+            n["port"] = i % 2 ? dead.port() : live.serverPort();
             svc.serviceNodes.push_back(n);
         }
         ScreenHarness h(&svc);
@@ -189,7 +155,7 @@ private slots:
         auto *model = qvariant_cast<NodesModel *>(tab->property("model"));
         QVERIFY(model);
         // The product's 3 s connect timeout would make this wave last 12 s; 1 s keeps it short.
-        model->setProbeSettings({1000ms, dead.port, tcpConnectProbe});
+        model->setProbeSettings({1000ms, dead.port(), tcpConnectProbe});
         QElapsedTimer clock;
         qint64 last = -1, worst = 0;
         int frames = 0;
