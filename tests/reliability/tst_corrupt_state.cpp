@@ -45,8 +45,10 @@ QByteArray damaged(const QString &kind, const QByteArray &good)
         return good.left(good.size() / 2);
     if (kind == QLatin1String("empty"))
         return {};
-    if (kind == QLatin1String("garbage"))
-        return QByteArray("\x00\xff\xfe{\"\x01\x02 not json \xc3\x28", 22);
+    if (kind == QLatin1String("garbage")) {
+        static const char garbage[] = "\x00\xff\xfe{\"\x01\x02 not json \xc3\x28";
+        return QByteArray(garbage, sizeof(garbage) - 1);
+    }
     if (kind == QLatin1String("wrong shape"))
         return QByteArrayLiteral("[1, 2, {\"access\": 7, \"code\": [], \"nodes\": \"x\"}]");
     if (kind == QLatin1String("deep nesting"))
