@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvel
+
+// The routing-mode bottom sheet: one card per option, the current one highlighted. A tap on a
+// card answers its identifier; closing the sheet any other way answers nothing.
+Popup {
+    id: sheet
+    objectName: "routingPicker"
+
+    property var options: []
+    signal chosen(string identifier)
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    width: Math.min(parent ? parent.width : 480, 560)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0.09, 0.07, 0.2, 0.35) }
+
+    enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; to: sheet.parent ? sheet.parent.height - sheet.height : 0; duration: 220; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 } }
+
+    background: Rectangle {
+        color: TorvelColors.card
+        radius: 20
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 20
+            color: TorvelColors.card
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 10
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 4
+            radius: 2
+            color: TorvelColors.border
+        }
+
+        Label {
+            Layout.topMargin: 14
+            Layout.leftMargin: 20
+            text: "分流模式"
+            font.pixelSize: 16.5
+            font.weight: Font.ExtraBold
+            color: TorvelColors.ink
+        }
+
+        Label {
+            Layout.topMargin: 4
+            Layout.leftMargin: 20
+            text: "修改后会自动重连生效"
+            font.pixelSize: 12
+            color: TorvelColors.textMuted
+        }
+
+        ColumnLayout {
+            Layout.margins: 16
+            Layout.topMargin: 14
+            Layout.bottomMargin: 24
+            Layout.fillWidth: true
+            spacing: 10
+
+            Repeater {
+                model: sheet.options
+                delegate: AbstractButton {
+                    id: option
+                    required property var modelData
+                    objectName: "routingOption_" + modelData.id
+                    Layout.fillWidth: true
+                    implicitHeight: 64
+                    hoverEnabled: true
+                    onClicked: { sheet.chosen(modelData.id); sheet.close() }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+                    background: Rectangle {
+                        radius: 14
+                        color: option.modelData.current ? TorvelColors.alpha(TorvelColors.blue, 0.06)
+                                                        : (option.hovered ? TorvelColors.subtle : TorvelColors.card)
+                        border.width: option.modelData.current ? 1.5 : 1
+                        border.color: option.modelData.current ? TorvelColors.blue : TorvelColors.border
+                    }
+
+                    contentItem: RowLayout {
+                        spacing: 10
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Label {
+                                text: option.modelData.title
+                                font.pixelSize: 14
+                                font.weight: Font.ExtraBold
+                                color: option.modelData.current ? TorvelColors.blue : TorvelColors.ink
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: option.modelData.description
+                                font.pixelSize: 12
+                                color: TorvelColors.textMuted
+                                elide: Text.ElideRight
+                            }
+                        }
+                        ScreenIcon {
+                            visible: option.modelData.current
+                            name: "checkCircle"
+                            size: 20
+                            color: TorvelColors.blue
+                        }
+                    }
+                    leftPadding: 16
+                    rightPadding: 16
+                }
+            }
+        }
+    }
+}

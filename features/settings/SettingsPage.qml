@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvel
+
+// "设置": routing mode, the two switches, adapter repair and the version.
+ShellPushedPage {
+    id: page
+    objectName: "settingsPage"
+    title: "设置"
+    onBack: ShellNavigator.pop()
+
+    SettingsModel {
+        id: settings
+        tunnel: AppServices.tunnel
+        onNotice: (text, durationMs) => snack.show(text, durationMs)
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: list.implicitHeight + 40
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        ColumnLayout {
+            id: list
+            width: Math.min(flick.width - 32, 640)
+            x: (flick.width - width) / 2
+            y: 8
+            spacing: 18
+
+            SettingsGroup {
+                Layout.fillWidth: true
+                caption: "分流"
+                SettingsRow {
+                    objectName: "rowRouting"
+                    Layout.fillWidth: true
+                    label: "分流模式"
+                    value: settings.routingLabel
+                    last: true
+                    onClicked: picker.open()
+                }
+            }
+
+            SettingsGroup {
+                Layout.fillWidth: true
+                caption: "连接"
+                SettingsRow {
+                    objectName: "rowAutoReconnect"
+                    Layout.fillWidth: true
+                    label: "自动重连"
+                    value: settings.autoReconnectText
+                    last: true
+                    onClicked: settings.toggleAutoReconnect()
+                }
+            }
+
+            SettingsGroup {
+                Layout.fillWidth: true
+                caption: "网络组件"
+                SettingsRow {
+                    objectName: "rowRepair"
+                    Layout.fillWidth: true
+                    label: "修复虚拟网卡"
+                    value: "遇到「创建虚拟网卡失败」时点这里"
+                    last: true
+                    onClicked: settings.startRepair(page)
+                }
+            }
+
+            SettingsGroup {
+                Layout.fillWidth: true
+                caption: "隐私"
+                SettingsRow {
+                    objectName: "rowDiagnostics"
+                    Layout.fillWidth: true
+                    label: "匿名诊断上报"
+                    value: settings.diagnosticsText
+                    last: true
+                    onClicked: settings.toggleDiagnostics()
+                }
+            }
+
+            SettingsGroup {
+                Layout.fillWidth: true
+                caption: "关于"
+                SettingsRow {
+                    objectName: "rowVersion"
+                    Layout.fillWidth: true
+                    label: "版本"
+                    value: settings.versionText
+                    tappable: false
+                    last: true
+                }
+            }
+
+            Label {
+                Layout.topMargin: 4
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: settings.footerText
+                font.pixelSize: 12
+                color: TorvelColors.textSecondary
+            }
+        }
+    }
+
+    RoutingPickerSheet {
+        id: picker
+        options: settings.routingOptions
+        onChosen: (identifier) => settings.chooseRouting(identifier)
+    }
+
+    SettingsSnackBar {
+        id: snack
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+    }
+}

@@ -1,0 +1,164 @@
+#include "features/settings/settings_model.h"
+
+#include "controls/torvel_dialogs.h"
+#include "core/net/error_wording.h"
+
+#include <QVariantMap>
+
+namespace torvel {
+
+namespace {
+
+struct RoutingOption {
+    const char16_t *id;
+    const char16_t *title;
+    const char16_t *description;
+};
+
+constexpr RoutingOption kRoutingOptions[] = {
+    {u"smart", u"智能分流", u"国内网站直连，国外走代理（推荐）"},
+    {u"global", u"全局代理", u"所有流量都经过代理"},
+    {u"direct", u"全局直连", u"不走代理，仅用于排查问题"},
+};
+
+} // namespace
+
+SettingsModel::SettingsModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void SettingsModel::setTunnel(TunnelController *tunnel)
+{
+    if (tunnel == _tunnel)
+        return;
+    QObject::disconnect(_tunnelConnection);
+    _tunnel = tunnel;
+    // Rebuild on every tunnel notification so the routing row always shows the current mode.
+    if (_tunnel)
+        _tunnelConnection = connect(_tunnel, &TunnelController::changed, this, &SettingsModel::changed);
+    emit changed();
+}
+
+QString SettingsModel::routingMode() const
+{
+    return _tunnel ? _tunnel->routingMode() : QStringLiteral("smart");
+}
+
+QString SettingsModel::routingLabelFor(const QString &mode)
+{
+    if (mode == u"global")
+        return QStringLiteral("全局代理");
+    if (mode == u"direct")
+        return QStringLiteral("全局直连");
+    return QStringLiteral("智能分流");
+}
+
+QString SettingsModel::onOffText(bool on)
+{
+    return on ? QStringLiteral("已开启") : QStringLiteral("已关闭");
+}
+
+QVariantList SettingsModel::routingOptions() const
+{
+    const QString mode = routingMode();
+    QVariantList list;
+    for (const RoutingOption &o : kRoutingOptions) {
+        const QString id = QString::fromUtf16(o.id);
+        list.append(QVariantMap{{QStringLiteral("id"), id},
+                                {QStringLiteral("title"), QString::fromUtf16(o.title)},
+                                {QStringLiteral("description"), QString::fromUtf16(o.description)},
+                                {QStringLiteral("current"), id == mode}});
+    }
+    return list;
+}
+
+QString SettingsModel::versionText() const
+{
+    return QStringLiteral("2026-11-14 · 1.0.20261114.27 · PC 暖白皮肤");
+}
+
+QString SettingsModel::footerText() const
+{
+    return QStringLiteral("TorvelVPN · 仅用于合法合规的网络加速");
+}
+
+void SettingsModel::setWaitNoticeMs(int ms)
+{
+    if (ms == _waitNoticeMs)
+        return;
+    _waitNoticeMs = ms;
+    emit changed();
+}
+
+void SettingsModel::toggleAutoReconnect()
+{
+    _autoReconnect = !_autoReconnect;
+    emit changed();
+}
+
+void SettingsModel::toggleDiagnostics()
+{
+    _diagnostics = !_diagnostics;
+    emit changed();
+}
+
+void SettingsModel::chooseRouting(const QVariant &identifier)
+{
+    if (!_tunnel || !identifier.isValid() || identifier.isNull())
+        return;
+    const QString mode = identifier.toString();
+    if (mode.isEmpty())
+        return;
+    _tunnel->setRoutingMode(mode);
+}
+
+void SettingsModel::repair()
+{
+    _repair().then([] {});
+}
+
+void SettingsModel::startRepair(QObject *context)
+{
+    _repairFlow(context).then([] {});
+}
+
+QCoro::Task<void> SettingsModel::_repairFlow(QPointer<QObject> context)
+{
+    const QPointer<SettingsModel> self(this);
+    ConfirmOptions options;
+    options.title = QStringLiteral("修复虚拟网卡");
+    options.message = QStringLiteral("将清理系统里损坏的 wintun 虚拟网卡组件，需要几秒钟。\n修复完成后重新点击连接即可。");
+    options.icon = QStringLiteral("build_circle");
+    options.confirmText = QStringLiteral("开始修复");
+    options.cancelText = QStringLiteral("取消");
+    const std::optional<bool> confirmed = co_await showTorvelConfirm(context.data(), options);
+    if (!self || !confirmed.value_or(false))
+        co_return;
+    co_await self->_repair();
+}
+
+QCoro::Task<void> SettingsModel::_repair()
+{
+    const QPointer<SettingsModel> self(this);
+    const QPointer<TunnelController> tunnel = _tunnel;
+    if (_repairing || !tunnel || !tunnel->engine())
+        co_return;
+    _repairing = true;
+    emit changed();
+    emit notice(QStringLiteral("正在修复，请稍候…"), _waitNoticeMs);
+
+    QString answer;
+    try {
+        answer = co_await tunnel->engine()->repairNetwork();
+    } catch (...) {
+        answer = userMessage(std::current_exception(), QStringLiteral("修复失败，请重启电脑后重试"));
+    }
+    if (!self)
+        co_return;
+    _repairing = false;
+    emit changed();
+    emit notice(answer, 0);
+}
+
+} // namespace torvel

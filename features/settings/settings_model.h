@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/vpn/tunnel_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace torvel {
+
+// The settings screen: routing mode, the two session-only switches, the version and the manual
+// repair of the virtual adapter. A new model (switches on) is made each time the screen opens.
+class SettingsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(torvel::TunnelController *tunnel READ tunnel WRITE setTunnel NOTIFY changed)
+    Q_PROPERTY(QString routingMode READ routingMode NOTIFY changed)
+    Q_PROPERTY(QString routingLabel READ routingLabel NOTIFY changed)
+    Q_PROPERTY(bool autoReconnect READ autoReconnect NOTIFY changed)
+    Q_PROPERTY(bool diagnostics READ diagnostics NOTIFY changed)
+    Q_PROPERTY(QString autoReconnectText READ autoReconnectText NOTIFY changed)
+    Q_PROPERTY(QString diagnosticsText READ diagnosticsText NOTIFY changed)
+    // [{id, title, description, current}] in display order.
+    Q_PROPERTY(QVariantList routingOptions READ routingOptions NOTIFY changed)
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(QString footerText READ footerText CONSTANT)
+    Q_PROPERTY(bool repairing READ repairing NOTIFY changed)
+    // How long the "please wait" notice stays (4 s; shorter in tests).
+    Q_PROPERTY(int waitNoticeMs READ waitNoticeMs WRITE setWaitNoticeMs NOTIFY changed)
+
+public:
+    explicit SettingsModel(QObject *parent = nullptr);
+
+    TunnelController *tunnel() const { return _tunnel; }
+    void setTunnel(TunnelController *tunnel);
+
+    QString routingMode() const;
+    QString routingLabel() const { return routingLabelFor(routingMode()); }
+    bool autoReconnect() const { return _autoReconnect; }
+    bool diagnostics() const { return _diagnostics; }
+    QString autoReconnectText() const { return onOffText(_autoReconnect); }
+    QString diagnosticsText() const { return onOffText(_diagnostics); }
+    QVariantList routingOptions() const;
+    QString versionText() const;
+    QString footerText() const;
+    bool repairing() const { return _repairing; }
+    int waitNoticeMs() const { return _waitNoticeMs; }
+    void setWaitNoticeMs(int ms);
+
+    static QString routingLabelFor(const QString &mode);
+    static QString onOffText(bool on);
+
+    Q_INVOKABLE void toggleAutoReconnect();
+    Q_INVOKABLE void toggleDiagnostics();
+    // The picker's answer: an identifier, or nothing when the sheet was closed without a choice.
+    Q_INVOKABLE void chooseRouting(const QVariant &identifier);
+    // Runs the repair after the user confirmed it in the dialog.
+    Q_INVOKABLE void repair();
+    // The whole flow, confirmation dialog included (the dialog is opened over `context`).
+    Q_INVOKABLE void startRepair(QObject *context);
+
+    QCoro::Task<void> _repair();
+    QCoro::Task<void> _repairFlow(QPointer<QObject> context);
+
+signals:
+    void changed();
+    // A snack-bar message; `durationMs` 0 means the usual duration.
+    void notice(const QString &text, int durationMs);
+
+private:
+    QPointer<TunnelController> _tunnel;
+    QMetaObject::Connection _tunnelConnection;
+    bool _autoReconnect = true;
+    bool _diagnostics = true;
+    bool _repairing = false;
+    int _waitNoticeMs = 4000;
+};
+
+} // namespace torvel

@@ -1,0 +1,203 @@
+#include "features/shell/main_shell_model.h"
+
+#include "features/shell/shell_navigator.h"
+
+#include <QGuiApplication>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace torvel {
+
+namespace {
+
+QVariantMap tab(const QString &key, const QString &label, const QString &icon, const QString &selectedIcon)
+{
+    return QVariantMap{{QStringLiteral("key"), key},
+                       {QStringLiteral("label"), label},
+                       {QStringLiteral("icon"), icon},
+                       {QStringLiteral("selectedIcon"), selectedIcon}};
+}
+
+} // namespace
+
+MainShellModel::MainShellModel(QObject *parent)
+    : QObject(parent)
+{
+    _timer.setSingleShot(false);
+    connect(&_timer, &QTimer::timeout, this, &MainShellModel::_refreshProfile);
+}
+
+MainShellModel::~MainShellModel()
+{
+    stopWatching();
+}
+
+void MainShellModel::setSession(SessionController *session)
+{
+    if (session == _session)
+        return;
+    _session = session;
+    emit servicesChanged();
+}
+
+void MainShellModel::setTunnel(TunnelController *tunnel)
+{
+    if (tunnel == _tunnel)
+        return;
+    const bool watching = _active;
+    stopWatching();
+    _tunnel = tunnel;
+    if (watching)
+        startWatching();
+    emit servicesChanged();
+}
+
+void MainShellModel::setConfig(ConfigRepository *config)
+{
+    if (config == _config)
+        return;
+    QObject::disconnect(_configConnection);
+    _config = config;
+    if (_config)
+        _configConnection = connect(_config, &ConfigRepository::changed, this, &MainShellModel::changed);
+    emit servicesChanged();
+    emit changed();
+}
+
+void MainShellModel::setActive(bool active)
+{
+    if (active == _active)
+        return;
+    _active = active;
+    if (_active)
+        startWatching();
+    else
+        stopWatching();
+    emit changed();
+}
+
+void MainShellModel::setRefreshIntervalMs(int ms)
+{
+    if (ms == _refreshIntervalMs)
+        return;
+    _refreshIntervalMs = ms;
+    if (_timer.isActive())
+        _timer.start(_refreshIntervalMs);
+    emit changed();
+}
+
+void MainShellModel::startWatching()
+{
+    _registerWelfareRoutes();
+    _timer.start(_refreshIntervalMs);
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        _lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
+                                       &MainShellModel::_onApplicationStateChanged);
+    if (_tunnel) {
+        _lastTunnelState = _tunnel->state();
+        _tunnelConnection = connect(_tunnel, &TunnelController::changed, this, &MainShellModel::_onTunnelChanged);
+    }
+}
+
+void MainShellModel::stopWatching()
+{
+    _timer.stop();
+    QObject::disconnect(_lifecycleConnection);
+    QObject::disconnect(_tunnelConnection);
+    _lastTunnelState.reset();
+}
+
+bool MainShellModel::welfareTabFor(const AppConfig &config)
+{
+    try {
+        const WelfareConfig welfare = config.welfare();
+        return welfare.enabled && (!welfare.banners.isEmpty() || !welfare.icons.isEmpty() || !welfare.links.isEmpty());
+    } catch (...) {
+        // A malformed welfare section hides the tab instead of breaking the whole frame.
+        return false;
+    }
+}
+
+bool MainShellModel::welfareShown() const
+{
+    return _config && welfareTabFor(_config->config());
+}
+
+QString MainShellModel::welfareTitle() const
+{
+    try {
+        return _config ? _config->config().welfare().title : QStringLiteral("福利");
+    } catch (...) {
+        return QStringLiteral("福利");
+    }
+}
+
+QVariantList MainShellModel::tabs() const
+{
+    QVariantList list{
+        tab(QStringLiteral("home"), QStringLiteral("首页"), QStringLiteral("homeOutlined"), QStringLiteral("home")),
+        tab(QStringLiteral("nodes"), QStringLiteral("节点"), QStringLiteral("globeOutlined"), QStringLiteral("globe")),
+    };
+    if (welfareShown())
+        list.append(tab(QStringLiteral("welfare"), welfareTitle(), QStringLiteral("giftOutlined"), QStringLiteral("gift")));
+    list.append(tab(QStringLiteral("account"), QStringLiteral("我的"), QStringLiteral("personOutlined"), QStringLiteral("person")));
+    return list;
+}
+
+int MainShellModel::currentIndex() const
+{
+    return std::clamp(_selectedIndex, 0, accountIndex());
+}
+
+QString MainShellModel::currentKey() const
+{
+    return tabs().at(currentIndex()).toMap().value(QStringLiteral("key")).toString();
+}
+
+void MainShellModel::selectTab(int index)
+{
+    _selectedIndex = std::clamp(index, 0, accountIndex());
+    emit changed();
+    if (_selectedIndex == 1)
+        emit reloadNodesRequested();
+    if (_selectedIndex == accountIndex() && _session)
+        _session->requestProfile();
+}
+
+void MainShellModel::_registerWelfareRoutes()
+{
+    ShellNavigator::instance()->setRoutes({
+        {QStringLiteral("invite"), QStringLiteral("InvitePage")},
+        {QStringLiteral("support"), QStringLiteral("SupportPage")},
+        {QStringLiteral("devices"), QStringLiteral("DevicesPage")},
+        {QStringLiteral("plans"), QStringLiteral("PlansPage")},
+    });
+}
+
+void MainShellModel::_refreshProfile()
+{
+    if (_active && _session && _session->status() == SessionStatus::loggedIn)
+        _session->requestProfile();
+}
+
+void MainShellModel::_onTunnelChanged()
+{
+    if (!_tunnel)
+        return;
+    const TunnelState state = _tunnel->state();
+    const std::optional<TunnelState> before = _lastTunnelState;
+    _lastTunnelState = state;
+    // A connection has just been taken down: the service has settled the used traffic.
+    if (state == TunnelState::idle && before
+        && (*before == TunnelState::connected || *before == TunnelState::disconnecting))
+        _refreshProfile();
+}
+
+void MainShellModel::_onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        _refreshProfile();
+}
+
+} // namespace torvel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace torvel {
+
+// How screens inside the signed-in frame open pages on top of it: the main shell listens and
+// pushes the page below its title bar; "back" pops it. Promotion links reach internal pages by
+// key through the route table the shell fills.
+class ShellNavigator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
+
+public:
+    explicit ShellNavigator(QObject *parent = nullptr);
+
+    static ShellNavigator *instance();
+    static ShellNavigator *create(QQmlEngine *, QJSEngine *);
+
+    // Opens the page component `page` (a QML file of this module, e.g. "SettingsPage").
+    Q_INVOKABLE void push(const QString &page, const QVariantMap &properties = {});
+    Q_INVOKABLE void pop();
+    // The plans page: a pushed page titled "套餐" holding the plans screen.
+    Q_INVOKABLE void openPlans();
+
+    // Internal pages a promotion link may open, by key.
+    void setRoutes(QHash<QString, QString> routes) { _routes = std::move(routes); }
+    const QHash<QString, QString> &routes() const { return _routes; }
+    // Opens the page registered for `key`; false when there is none.
+    Q_INVOKABLE bool openRoute(const QString &key);
+
+    int depth() const { return _depth; }
+    // The shell reports its stack depth (1 = only the tabs).
+    Q_INVOKABLE void setDepth(int depth);
+
+signals:
+    void pushRequested(const QString &page, const QVariantMap &properties);
+    void popRequested();
+    void depthChanged();
+
+private:
+    QHash<QString, QString> _routes;
+    int _depth = 0;
+};
+
+} // namespace torvel

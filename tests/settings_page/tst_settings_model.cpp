@@ -1,0 +1,230 @@
+// The settings screen's rows, routing choice and the manual adapter repair, against a real
+// tunnel controller with a fake engine and the kit's real dialogs in an offscreen window.
+#include "controls/torvel_dialogs.h"
+#include "controls/torvel_theme.h"
+#include "features/settings/settings_model.h"
+#include "support/test_watchdog.h"
+#include "tunnel/tunnel_rig.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// The engine's repair, answering a scripted text or failing.
+class RepairEngine : public FakeVpnEngine {
+public:
+    QString answer;
+    std::optional<QString> failure;
+    QCoro::Task<QString> repairNetwork() override
+    {
+        calls << QStringLiteral("repairNetwork");
+        if (failure)
+            throw std::runtime_error(failure->toStdString());
+        co_return answer;
+    }
+};
+
+} // namespace
+
+class TestSettingsModel : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _data;
+    QQmlEngine *_engine = nullptr;
+    QQuickWindow *_window = nullptr;
+    QQuickItem *_root = nullptr;
+
+    QObject *openDialog()
+    {
+        QObject *dialog = nullptr;
+        if (!QTest::qWaitFor([&] {
+                dialog = TorvelDialogs::instance()->current();
+                return dialog && dialog->property("opened").toBool();
+            }))
+            return nullptr;
+        return dialog;
+    }
+
+    void click(QObject *dialog, const QString &name)
+    {
+        auto *content = dialog->property("contentItem").value<QQuickItem *>();
+        QQuickItem *button = findItem(content, name);
+        QVERIFY2(button, qPrintable(name));
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        isolateSettings(_data.path());
+        buildTorvelTheme(true);
+        _engine = new QQmlEngine(this);
+        _window = new QQuickWindow;
+        _window->resize(400, 780);
+        QQmlComponent c(_engine);
+        c.setData("import QtQuick\nItem { anchors.fill: parent }", QUrl());
+        _root = qobject_cast<QQuickItem *>(c.create());
+        QVERIFY(_root);
+        _root->setParentItem(_window->contentItem());
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window));
+    }
+
+    void cleanupTestCase() { delete _window; }
+
+    void routingLabel_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("smart") << "smart" << "智能分流";
+        QTest::newRow("global") << "global" << "全局代理";
+        QTest::newRow("direct") << "direct" << "全局直连";
+        QTest::newRow("anything else") << "GLOBAL" << "智能分流";
+        QTest::newRow("empty") << "" << "智能分流";
+    }
+
+    void routingLabel()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, label);
+        QCOMPARE(SettingsModel::routingLabelFor(mode), label);
+    }
+
+    void rowsFollowTheTunnelAndThePicker()
+    {
+        Watchdog watchdog;
+        TunnelRig rig;
+        SettingsModel m;
+        m.setTunnel(rig.tunnel.get());
+        QCOMPARE(m.routingLabel(), QStringLiteral("智能分流"));
+        const QVariantList options = m.routingOptions();
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options.at(0).toMap().value("description").toString(), QStringLiteral("国内网站直连，国外走代理（推荐）"));
+        QVERIFY(options.at(0).toMap().value("current").toBool());
+        QCOMPARE(m.versionText(), QStringLiteral("2026-11-14 · 1.0.20261114.27 · PC 暖白皮肤"));
+
+        // Closing the sheet without a choice changes nothing.
+        QSignalSpy changed(&m, &SettingsModel::changed);
+        m.chooseRouting(QVariant());
+        QCOMPARE(rig.tunnel->routingMode(), QStringLiteral("smart"));
+        QCOMPARE(changed.count(), 0);
+
+        m.chooseRouting(QStringLiteral("global"));
+        QTRY_COMPARE(rig.tunnel->routingMode(), QStringLiteral("global"));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(m.routingLabel(), QStringLiteral("全局代理"));
+        QVERIFY(m.routingOptions().at(1).toMap().value("current").toBool());
+        QVERIFY(!m.routingOptions().at(0).toMap().value("current").toBool());
+    }
+
+    void switchesFlipAndStartOnForEveryScreen()
+    {
+        auto m = std::make_unique<SettingsModel>();
+        QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
+        m->toggleAutoReconnect();
+        QCOMPARE(m->autoReconnectText(), QStringLiteral("已关闭"));
+        m->toggleAutoReconnect();
+        QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
+        m->toggleDiagnostics();
+        QCOMPARE(m->diagnosticsText(), QStringLiteral("已关闭"));
+        QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
+        m->toggleAutoReconnect();
+        m = std::make_unique<SettingsModel>();  // leaving and reopening the screen
+        QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
+        QCOMPARE(m->diagnosticsText(), QStringLiteral("已开启"));
+    }
+
+    void cancelledRepairRunsNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("cancel") << "dialogCancel";
+        QTest::newRow("escape") << "escape";
+    }
+
+    void cancelledRepairRunsNothing()
+    {
+        QFETCH(QString, action);
+        Watchdog watchdog;
+        TunnelRig rig;
+        SettingsModel m;
+        m.setTunnel(rig.tunnel.get());
+        QSignalSpy notices(&m, &SettingsModel::notice);
+        m.startRepair(_root);
+        QObject *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("修复虚拟网卡"));
+        QCOMPARE(dialog->property("confirmText").toString(), QStringLiteral("开始修复"));
+        if (action == QLatin1String("escape"))
+            QTest::keyClick(_window, Qt::Key_Escape);
+        else
+            click(dialog, action);
+        QTRY_VERIFY(!TorvelDialogs::instance()->current());
+        QTest::qWait(20);
+        QVERIFY(!rig.engine.calls.contains(QStringLiteral("repairNetwork")));
+        QCOMPARE(notices.count(), 0);
+    }
+
+    void confirmedRepairShowsTheWaitThenTheAnswer_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("shown");
+        const QString answer = QStringLiteral("已清理损坏的虚拟网卡组件，请重新点击连接。（若仍然失败，请重启电脑后再试，并把日志发给客服）");
+        QTest::newRow("engine answer") << QString() << answer;
+        QTest::newRow("English failure falls back") << QStringLiteral("powershell crashed unexpectedly")
+                                                    << QStringLiteral("修复失败，请重启电脑后重试");
+        QTest::newRow("readable failure is shown") << QStringLiteral("Error: 权限不足")
+                                                   << QStringLiteral("权限不足");
+    }
+
+    void confirmedRepairShowsTheWaitThenTheAnswer()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, shown);
+        Watchdog watchdog;
+        TunnelRig rig;
+        RepairEngine engine;
+        engine.answer = QStringLiteral("已清理损坏的虚拟网卡组件，请重新点击连接。（若仍然失败，请重启电脑后再试，并把日志发给客服）");
+        if (!failure.isEmpty())
+            engine.failure = failure;
+        TunnelController tunnel(&rig.api, &engine, rig.session.get());
+        SettingsModel m;
+        m.setTunnel(&tunnel);
+        QSignalSpy notices(&m, &SettingsModel::notice);
+        m.startRepair(_root);
+        QObject *dialog = openDialog();
+        QVERIFY(dialog);
+        click(dialog, QStringLiteral("dialogConfirm"));
+        QTRY_COMPARE(notices.count(), 2);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("正在修复，请稍候…"));
+        QCOMPARE(notices.at(0).at(1).toInt(), 4000);
+        QCOMPARE(notices.at(1).at(0).toString(), shown);
+        QCOMPARE(engine.calls.count(QStringLiteral("repairNetwork")), 1);
+        QVERIFY(!m.repairing());
+    }
+};
+
+QTEST_MAIN(TestSettingsModel)
+#include "tst_settings_model.moc"
