@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Torvel
 
@@ -7,6 +7,8 @@ import Torvel
 ColumnLayout {
     id: root
 
+    // Prefix of the object names of the input, its eye control and its error line.
+    property string name: ""
     property string label: ""
     property string iconName: ""
     property string hint: ""
@@ -53,6 +55,7 @@ ColumnLayout {
 
             TextField {
                 id: input
+                objectName: root.name + "Input"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 text: root.text
@@ -75,6 +78,7 @@ ColumnLayout {
             }
 
             AbstractButton {
+                objectName: root.name + "Eye"
                 visible: root.secret
                 Layout.preferredWidth: 34
                 Layout.preferredHeight: 34
@@ -96,6 +100,7 @@ ColumnLayout {
     }
 
     Label {
+        objectName: root.name + "Error"
         visible: root.error !== ""
         text: root.error
         font.pixelSize: 11

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Torvel
 
@@ -11,6 +11,8 @@ Item {
     signal completed()
 
     readonly property bool wide: width >= 900
+    // The form state (scenes and tests fill it directly).
+    readonly property alias form: login
 
     LoginModel {
         id: login
@@ -28,12 +30,14 @@ Item {
         spacing: 0
 
         DesktopBrand {
+            objectName: "loginBrand"
             visible: page.wide
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
 
         Item {
+            objectName: "loginColumn"
             Layout.preferredWidth: page.wide ? 460 : page.width
             Layout.fillHeight: true
 
@@ -113,6 +117,7 @@ Item {
 
                     LoginField {
                         id: emailField
+                        name: "email"
                         Layout.topMargin: 22
                         Layout.fillWidth: true
                         label: "邮箱"
@@ -129,6 +134,7 @@ Item {
 
                     LoginField {
                         id: passwordField
+                        name: "password"
                         Layout.topMargin: 14
                         Layout.fillWidth: true
                         label: "密码"
@@ -148,6 +154,7 @@ Item {
 
                     LoginField {
                         id: confirmField
+                        name: "confirm"
                         visible: login.registerMode
                         Layout.topMargin: 14
                         Layout.fillWidth: true
@@ -168,6 +175,7 @@ Item {
 
                     AbstractButton {
                         id: rememberRow
+                        objectName: "rememberRow"
                         visible: !login.registerMode
                         Layout.topMargin: 14
                         focusPolicy: Qt.NoFocus
@@ -219,6 +227,7 @@ Item {
 
                     AbstractButton {
                         id: modeSwitch
+                        objectName: "modeSwitch"
                         Layout.topMargin: 12
                         Layout.alignment: Qt.AlignHCenter
                         enabled: !login.busy

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Torvel
 
@@ -9,6 +9,8 @@ ShellPushedPage {
     objectName: "settingsPage"
     title: "设置"
     onBack: ShellNavigator.pop()
+
+    function openRoutingPicker() { picker.open() }
 
     SettingsModel {
         id: settings

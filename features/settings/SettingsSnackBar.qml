@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Torvel
 
 // A short message at the bottom of the settings screen; a new message replaces the shown one.

@@ -1,0 +1,168 @@
+// The main shell and the settings screen as QML: they load without warnings, the navigation bar
+// switches the visible tab while every tab stays built, and the settings rows react to taps.
+#include "app/app_main.h"
+#include "controls/torvel_theme.h"
+#include "features/settings/settings_model.h"
+#include "features/shell/main_shell_model.h"
+#include "features/shell/shell_navigator.h"
+#include "support/qml_warning_guard.h"
+#include "support/test_watchdog.h"
+#include "tunnel/tunnel_rig.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+} // namespace
+
+class TestShellPages : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _data;
+    std::unique_ptr<QQmlEngine> _engine;
+    std::unique_ptr<QQuickWindow> _window;
+
+    std::unique_ptr<QObject> load(const QString &name)
+    {
+        _window = std::make_unique<QQuickWindow>();
+        _window->resize(400, 780);
+        QQmlComponent component(_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Torvel/%1.qml").arg(name)));
+        if (!component.isReady())
+            qWarning() << component.errorString();
+        std::unique_ptr<QObject> object(component.create());
+        auto *item = qobject_cast<QQuickItem *>(object.get());
+        if (!item)
+            return {};
+        item->setParentItem(_window->contentItem());
+        item->setSize(QSizeF(400, 780));
+        _window->show();
+        if (!QTest::qWaitForWindowExposed(_window.get()))
+            return {};
+        return object;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        isolateSettings(_data.path());
+        buildTorvelTheme(true);
+        _engine = std::make_unique<QQmlEngine>();
+        prepareQmlEngine(*_engine);
+    }
+
+    void cleanupTestCase()
+    {
+        _window.reset();
+        _engine.reset();
+    }
+
+    void navigationKeepsEveryTabBuilt()
+    {
+        QmlWarningGuard guard;
+        guard.ignore(QStringLiteral("qrc:/qt/qml/Torvel/"));  // pages of later screens may be missing
+        std::unique_ptr<QObject> shell = load(QStringLiteral("MainShell"));
+        QVERIFY(shell);
+        auto *model = shell->findChild<MainShellModel *>();
+        QVERIFY(model);
+        QVERIFY(model->active());
+        QVERIFY(model->timerRunning());
+        auto *root = qobject_cast<QQuickItem *>(shell.get());
+        QQuickItem *bar = findItem(root, QStringLiteral("navigationBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->height(), 58.0);
+        QQuickItem *pages = findItem(root, QStringLiteral("tabPages"));
+        QVERIFY(pages);
+        const QList<QQuickItem *> built = pages->childItems();
+
+        clickItem(_window.get(), findItem(root, QStringLiteral("navTab_nodes")));
+        QCOMPARE(model->currentKey(), QStringLiteral("nodes"));
+        QCOMPARE(pages->property("currentIndex").toInt(), 1);
+        clickItem(_window.get(), findItem(root, QStringLiteral("navTab_account")));
+        QCOMPARE(model->currentKey(), QStringLiteral("account"));
+        QCOMPARE(pages->property("currentIndex").toInt(), 3);
+        clickItem(_window.get(), findItem(root, QStringLiteral("navTab_home")));
+        QCOMPARE(pages->property("currentIndex").toInt(), 0);
+        QCOMPARE(pages->childItems(), built);  // switching rebuilt nothing
+        QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
+
+        // Pages open over the tabs and go back.
+        ShellNavigator::instance()->push(QStringLiteral("SettingsPage"));
+        QTRY_COMPARE(ShellNavigator::instance()->depth(), 2);
+        QTRY_VERIFY(findItem(root, QStringLiteral("settingsPage")));
+        ShellNavigator::instance()->pop();
+        QTRY_COMPARE(ShellNavigator::instance()->depth(), 1);
+
+        shell.reset();
+        QVERIFY(!ShellNavigator::instance()->routes().isEmpty());
+    }
+
+    void settingsRowsReactToTaps()
+    {
+        Watchdog watchdog;
+        TunnelRig rig;
+        QmlWarningGuard guard;
+        std::unique_ptr<QObject> page = load(QStringLiteral("SettingsPage"));
+        QVERIFY(page);
+        auto *model = page->findChild<SettingsModel *>();
+        QVERIFY(model);
+        model->setTunnel(rig.tunnel.get());
+        auto *root = qobject_cast<QQuickItem *>(page.get());
+
+        QQuickItem *reconnect = findItem(root, QStringLiteral("rowAutoReconnect"));
+        clickItem(_window.get(), reconnect);
+        QCOMPARE(reconnect->property("value").toString(), QStringLiteral("已关闭"));
+        clickItem(_window.get(), reconnect);
+        QCOMPARE(reconnect->property("value").toString(), QStringLiteral("已开启"));
+        QCOMPARE(findItem(root, QStringLiteral("rowVersion"))->property("tappable").toBool(), false);
+
+        // The picker: the current mode is marked; a tap on another card changes the mode.
+        clickItem(_window.get(), findItem(root, QStringLiteral("rowRouting")));
+        QObject *picker = page->findChild<QObject *>(QStringLiteral("routingPicker"));
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->property("opened").toBool());
+        auto *sheetContent = picker->property("contentItem").value<QQuickItem *>();
+        clickItem(_window.get(), findItem(sheetContent, QStringLiteral("routingOption_direct")));
+        QTRY_COMPARE(rig.tunnel->routingMode(), QStringLiteral("direct"));
+        QTRY_VERIFY(!picker->property("visible").toBool());
+        QCOMPARE(findItem(root, QStringLiteral("rowRouting"))->property("value").toString(), QStringLiteral("全局直连"));
+
+        // Closing the sheet without a choice leaves the mode alone.
+        clickItem(_window.get(), findItem(root, QStringLiteral("rowRouting")));
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!picker->property("visible").toBool());
+        QCOMPARE(rig.tunnel->routingMode(), QStringLiteral("direct"));
+        QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
+    }
+};
+
+QTEST_MAIN(TestShellPages)
+#include "tst_shell_pages.moc"
