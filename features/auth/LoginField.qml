@@ -62,7 +62,7 @@ ColumnLayout {
                 placeholderText: root.hint
                 placeholderTextColor: TorvelColors.textMuted
                 color: TorvelColors.ink
-                font.pixelSize: 13.5
+                font.pixelSize: 14
                 enabled: !root.busy
                 echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
                 passwordCharacter: "•"

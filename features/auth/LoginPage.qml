@@ -237,7 +237,7 @@ Item {
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
                         contentItem: Label {
                             text: login.switchText
-                            font.pixelSize: 12.5
+                            font.pixelSize: 13
                             font.weight: Font.Bold
                             color: TorvelColors.primary
                             opacity: modeSwitch.enabled ? 1 : 0.5

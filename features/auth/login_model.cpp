@@ -260,8 +260,10 @@ QCoro::Task<bool> LoginModel::_submit()
 
 QCoro::Task<void> LoginModel::_askInviteCode(QPointer<SessionController> session)
 {
-    // No context item: the dialogs open over whatever screen the window shows by then.
-    const std::optional<QString> answer = co_await showTorvelPrompt(nullptr);
+    if (!session)
+        co_return;
+    // The session is no item: the dialogs open over whatever screen the window shows by then.
+    const std::optional<QString> answer = co_await showTorvelPrompt(session.data());
     if (!answer || answer->isEmpty() || !session)
         co_return;
     const QString code = answer->toUpper();
@@ -279,7 +281,7 @@ QCoro::Task<void> LoginModel::_askInviteCode(QPointer<SessionController> session
         options.icon = QStringLiteral("error");
         options.danger = true;
     }
-    co_await showTorvelConfirm(nullptr, options);
+    co_await showTorvelConfirm(session.data(), options);
 }
 
 } // namespace torvel

@@ -81,7 +81,7 @@ public:
     static QString _validateEmail(const QString &text);
     static QString _validatePassword(const QString &text, bool registerMode);
     // Stores the three field errors, clears the banner; true when the form may be sent.
-    bool _validateAll();
+    Q_INVOKABLE bool _validateAll();
     // Validate, sign in or register, word the outcome, remember the e-mail, offer the invitation
     // prompt after a registration. Answers whether the session accepted the user.
     QCoro::Task<bool> _submit();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Torvel
 
 // The routing-mode bottom sheet: one card per option, the current one highlighted. A tap on a
@@ -12,7 +13,7 @@ Popup {
     property var options: []
     signal chosen(string identifier)
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     dim: true
     width: Math.min(parent ? parent.width : 480, 560)
@@ -21,7 +22,7 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0.09, 0.07, 0.2, 0.35) }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0.09, 0.07, 0.2, 0.35) }
 
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; to: sheet.parent ? sheet.parent.height - sheet.height : 0; duration: 220; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 } }
@@ -53,7 +54,7 @@ Popup {
             Layout.topMargin: 14
             Layout.leftMargin: 20
             text: "分流模式"
-            font.pixelSize: 16.5
+            font.pixelSize: 17
             font.weight: Font.ExtraBold
             color: TorvelColors.ink
         }
@@ -82,7 +83,8 @@ Popup {
                     Layout.fillWidth: true
                     implicitHeight: 64
                     hoverEnabled: true
-                    onClicked: { sheet.chosen(modelData.id); sheet.close() }
+                    // Closing first: the choice rebuilds the option list, and this card with it.
+                    onClicked: { const identifier = option.modelData.id; sheet.close(); sheet.chosen(identifier) }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
                     background: Rectangle {

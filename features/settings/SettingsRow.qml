@@ -49,7 +49,7 @@ AbstractButton {
             horizontalAlignment: Text.AlignRight
             elide: Text.ElideRight
             text: row.value
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             color: TorvelColors.textMuted
         }
         ScreenIcon {

@@ -59,7 +59,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: root.title
-            font.pixelSize: 16.5
+            font.pixelSize: 17
             font.weight: Font.ExtraBold
             color: TorvelColors.ink
             wrapMode: Text.WordWrap
@@ -71,7 +71,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: root.message
             visible: text !== ""
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             lineHeight: 1.6
             color: TorvelColors.textMuted
             wrapMode: Text.WordWrap
@@ -95,7 +95,7 @@ Item {
                     }
                     Label {
                         text: tipRow.modelData
-                        font.pixelSize: 11.5
+                        font.pixelSize: 12
                         color: TorvelColors.textMuted
                     }
                 }

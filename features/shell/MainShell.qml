@@ -121,30 +121,30 @@ Rectangle {
                             HoverHandler { cursorShape: Qt.PointingHandCursor }
 
                             contentItem: Item {
-                                Rectangle {
-                                    id: indicator
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    y: 6
-                                    width: 56
-                                    height: 28
-                                    radius: 14
-                                    color: navItem.selected ? TorvelColors.accentSoft
-                                                            : (navItem.hovered ? TorvelColors.subtle : "transparent")
-                                    ScreenIcon {
-                                        anchors.centerIn: parent
-                                        name: navItem.selected ? navItem.modelData.selectedIcon : navItem.modelData.icon
-                                        size: 22
+                                Column {
+                                    anchors.centerIn: parent
+                                    spacing: 2
+                                    Rectangle {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        width: 56
+                                        height: 28
+                                        radius: 14
+                                        color: navItem.selected ? TorvelColors.accentSoft
+                                                                : (navItem.hovered ? TorvelColors.subtle : "transparent")
+                                        ScreenIcon {
+                                            anchors.centerIn: parent
+                                            name: navItem.selected ? navItem.modelData.selectedIcon : navItem.modelData.icon
+                                            size: 22
+                                            color: navItem.selected ? TorvelColors.primary : TorvelColors.textMuted
+                                        }
+                                    }
+                                    Label {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        text: navItem.modelData.label
+                                        font.pixelSize: 12
+                                        font.weight: navItem.selected ? Font.ExtraBold : Font.DemiBold
                                         color: navItem.selected ? TorvelColors.primary : TorvelColors.textMuted
                                     }
-                                }
-                                Label {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    anchors.top: indicator.bottom
-                                    anchors.topMargin: 3
-                                    text: navItem.modelData.label
-                                    font.pixelSize: 11.5
-                                    font.weight: navItem.selected ? Font.ExtraBold : Font.DemiBold
-                                    color: navItem.selected ? TorvelColors.primary : TorvelColors.textMuted
                                 }
                             }
                             background: null

@@ -21,8 +21,8 @@ class ShellNavigator : public QObject {
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 
 public:
-    explicit ShellNavigator(QObject *parent = nullptr);
-
+    // One navigator for C++ and QML alike: the constructor is private so that the QML engine
+    // takes it from create() instead of building a second one.
     static ShellNavigator *instance();
     static ShellNavigator *create(QQmlEngine *, QJSEngine *);
 
@@ -48,6 +48,8 @@ signals:
     void depthChanged();
 
 private:
+    explicit ShellNavigator(QObject *parent = nullptr);
+
     QHash<QString, QString> _routes;
     int _depth = 0;
 };

@@ -1,7 +1,7 @@
 #include "controls/torvel_dialogs.h"
 #include "controls/torvel_theme.h"
-#include "core/auth/auth_service.h"
 #include "core/net/api_client.h"
+#include "core/auth/auth_service.h"
 #include "core/session/session_controller.h"
 #include "features/auth/login_model.h"
 #include "support/coro_wait.h"

@@ -1,5 +1,6 @@
 // The sign-in screen as a desktop user drives it: both layouts load cleanly, Tab walks the
 // fields, Enter submits, the mode switch and the eye control act on the form.
+#include "core/net/api_client.h"
 #include "app/app_main.h"
 #include "controls/torvel_theme.h"
 #include "features/auth/login_model.h"
@@ -116,7 +117,8 @@ private slots:
         QQuickItem *password = findItem(root(), QStringLiteral("passwordInput"));
         QVERIFY(email && password);
         QTRY_VERIFY(email->hasActiveFocus());
-        QTest::keyClicks(_window.get(), QStringLiteral("me@host"));
+        for (const QChar ch : QStringLiteral("me@host"))
+            QTest::keyClick(_window.get(), ch.toLatin1());
         QCOMPARE(model->email(), QStringLiteral("me@host"));
         QTest::keyClick(_window.get(), Qt::Key_Tab);
         QTRY_VERIFY(password->hasActiveFocus());
