@@ -80,6 +80,8 @@ public:
     void setProbeEndpoints(QStringList egressUrls, QStringList exitIpUrls);
 
     // --- fields (empty text / invalid time / null when absent) ---
+    // The engine this controller drives (the settings screen runs its manual adapter repair).
+    VpnEngine *engine() const { return _engine; }
     TunnelState state() const { return _state; }
     QString stateText() const { return tunnelStateText(_state); }
     QString stateName() const { return tunnelStateName(_state); }
