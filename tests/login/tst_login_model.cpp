@@ -6,6 +6,7 @@
 #include "features/auth/login_model.h"
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
+#include "support/screen_driver.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -23,20 +24,11 @@ using namespace torvel;
 using torvel::test::FixtureResponse;
 using torvel::test::HttpFixtureServer;
 using torvel::test::await;
+using torvel::test::clickInDialog;
+using torvel::test::findItem;
+using torvel::test::openedDialog;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 Json tokens()
 {
@@ -77,26 +69,6 @@ class TestLoginModel : public QObject {
     QQmlEngine *_engine = nullptr;
     QQuickWindow *_window = nullptr;
     QQuickItem *_root = nullptr;
-
-    QObject *openDialog()
-    {
-        QObject *dialog = nullptr;
-        if (!QTest::qWaitFor([&] {
-                dialog = TorvelDialogs::instance()->current();
-                return dialog && dialog->property("opened").toBool();
-            }))
-            return nullptr;
-        return dialog;
-    }
-
-    void click(QObject *dialog, const QString &name)
-    {
-        auto *content = dialog->property("contentItem").value<QQuickItem *>();
-        QQuickItem *button = findItem(content, name);
-        QVERIFY2(button, qPrintable(name));
-        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-        QTest::mouseClick(_window, Qt::LeftButton, {}, centre.toPoint());
-    }
 
     // Fills a valid form; registration uses a password that passes the register rules.
     static void fill(LoginModel &m, const QString &email, bool registering)
@@ -400,7 +372,7 @@ private slots:
         QTRY_VERIFY(rig.session->isLoggedIn());
         m.reset();
 
-        QObject *dialog = openDialog();
+        QObject *dialog = openedDialog();
         QVERIFY(dialog);
         auto *content = dialog->property("contentItem").value<QQuickItem *>();
         QQuickItem *field = findItem(content, QStringLiteral("promptField"));
@@ -408,7 +380,7 @@ private slots:
         QTRY_VERIFY(field->hasActiveFocus());
         for (QChar ch : typed)
             QTest::keyClick(_window, ch.toLatin1());
-        click(dialog, button);
+        QVERIFY(clickInDialog(_window, dialog, button));
 
         if (sent.isEmpty()) {
             QTRY_VERIFY(finished);
@@ -421,11 +393,11 @@ private slots:
         for (const auto &r : requests)
             if (r.path == "/v1/referral/bind")
                 QCOMPARE(QString::fromStdString(r.json()["code"].get<std::string>()), sent);
-        QObject *result = nullptr;
-        QTRY_VERIFY((result = TorvelDialogs::instance()->current()) && result != dialog && result->property("opened").toBool());
+        QObject *result = openedDialog(dialog);
+        QVERIFY(result);
         QCOMPARE(result->property("title").toString(), QStringLiteral("绑定成功"));
         QCOMPARE(result->property("message").toString(), QStringLiteral("邀请码 %1 已生效").arg(sent));
-        click(result, QStringLiteral("dialogConfirm"));
+        QVERIFY(clickInDialog(_window, result, QStringLiteral("dialogConfirm")));
         QTRY_VERIFY(finished);
     }
 
@@ -438,16 +410,16 @@ private slots:
         await(rig.auth->login(QStringLiteral("a@b.test"), QStringLiteral("x")));
         bool finished = false;
         LoginModel::_askInviteCode(rig.session.get()).then([&finished] { finished = true; });
-        QObject *dialog = openDialog();
+        QObject *dialog = openedDialog();
         QVERIFY(dialog);
         QTest::keyClick(_window, 'z');
-        click(dialog, QStringLiteral("dialogConfirm"));
-        QObject *result = nullptr;
-        QTRY_VERIFY((result = TorvelDialogs::instance()->current()) && result != dialog && result->property("opened").toBool());
+        QVERIFY(clickInDialog(_window, dialog, QStringLiteral("dialogConfirm")));
+        QObject *result = openedDialog(dialog);
+        QVERIFY(result);
         QCOMPARE(result->property("title").toString(), QStringLiteral("绑定失败"));
         QCOMPARE(result->property("message").toString(), QStringLiteral("邀请码不存在"));
         QVERIFY(result->property("danger").toBool());
-        click(result, QStringLiteral("dialogCancel"));
+        QVERIFY(clickInDialog(_window, result, QStringLiteral("dialogCancel")));
         QTRY_VERIFY(finished);
     }
 };

@@ -5,6 +5,7 @@
 #include "controls/torvel_theme.h"
 #include "features/auth/login_model.h"
 #include "support/qml_warning_guard.h"
+#include "support/screen_driver.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,28 +16,8 @@
 #include <memory>
 
 using namespace torvel;
-
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-void clickItem(QQuickWindow *window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-
-} // namespace
+using torvel::test::clickItem;
+using torvel::test::findItem;
 
 class TestLoginPage : public QObject {
     Q_OBJECT
@@ -130,7 +111,7 @@ private slots:
         QVERIFY(emailError && emailError->isVisible());
 
         // Register mode adds the confirmation to the Tab order.
-        clickItem(_window.get(), findItem(root(), QStringLiteral("modeSwitch")));
+        QVERIFY(clickItem(_window.get(), findItem(root(), QStringLiteral("modeSwitch"))));
         QVERIFY(model->registerMode());
         QCOMPARE(model->emailError(), QString());
         QQuickItem *confirm = findItem(root(), QStringLiteral("confirmInput"));
@@ -151,7 +132,7 @@ private slots:
         QCOMPARE(password->property("echoMode").toInt(), 2);  // TextInput.Password
         QCOMPARE(confirm->property("echoMode").toInt(), 2);
         QCOMPARE(password->property("passwordCharacter").toString(), QStringLiteral("•"));
-        clickItem(_window.get(), findItem(root(), QStringLiteral("passwordEye")));
+        QVERIFY(clickItem(_window.get(), findItem(root(), QStringLiteral("passwordEye"))));
         QVERIFY(!model->passwordHidden());
         QCOMPARE(password->property("echoMode").toInt(), 0);
         QCOMPARE(confirm->property("echoMode").toInt(), 0);
@@ -162,7 +143,7 @@ private slots:
         LoginModel *model = load(QSize(400, 780));
         QVERIFY(model);
         QVERIFY(model->remember());
-        clickItem(_window.get(), findItem(root(), QStringLiteral("rememberRow")));
+        QVERIFY(clickItem(_window.get(), findItem(root(), QStringLiteral("rememberRow"))));
         QVERIFY(!model->remember());
     }
 };

@@ -3,6 +3,7 @@
 #include "controls/torvel_dialogs.h"
 #include "controls/torvel_theme.h"
 #include "features/settings/settings_model.h"
+#include "support/screen_driver.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -19,18 +20,6 @@ using namespace torvel;
 using namespace torvel::test;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 // The engine's repair, answering a scripted text or failing.
 class RepairEngine : public FakeVpnEngine {
@@ -55,26 +44,6 @@ class TestSettingsModel : public QObject {
     QQmlEngine *_engine = nullptr;
     QQuickWindow *_window = nullptr;
     QQuickItem *_root = nullptr;
-
-    QObject *openDialog()
-    {
-        QObject *dialog = nullptr;
-        if (!QTest::qWaitFor([&] {
-                dialog = TorvelDialogs::instance()->current();
-                return dialog && dialog->property("opened").toBool();
-            }))
-            return nullptr;
-        return dialog;
-    }
-
-    void click(QObject *dialog, const QString &name)
-    {
-        auto *content = dialog->property("contentItem").value<QQuickItem *>();
-        QQuickItem *button = findItem(content, name);
-        QVERIFY2(button, qPrintable(name));
-        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-        QTest::mouseClick(_window, Qt::LeftButton, {}, centre.toPoint());
-    }
 
 private slots:
     void initTestCase()
@@ -173,14 +142,14 @@ private slots:
         m.setTunnel(rig.tunnel.get());
         QSignalSpy notices(&m, &SettingsModel::notice);
         m.startRepair(_root);
-        QObject *dialog = openDialog();
+        QObject *dialog = openedDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("修复虚拟网卡"));
         QCOMPARE(dialog->property("confirmText").toString(), QStringLiteral("开始修复"));
         if (action == QLatin1String("escape"))
             QTest::keyClick(_window, Qt::Key_Escape);
         else
-            click(dialog, action);
+            QVERIFY(clickInDialog(_window, dialog, action));
         QTRY_VERIFY(!TorvelDialogs::instance()->current());
         QTest::qWait(20);
         QVERIFY(!rig.engine.calls.contains(QStringLiteral("repairNetwork")));
@@ -214,9 +183,9 @@ private slots:
         m.setTunnel(&tunnel);
         QSignalSpy notices(&m, &SettingsModel::notice);
         m.startRepair(_root);
-        QObject *dialog = openDialog();
+        QObject *dialog = openedDialog();
         QVERIFY(dialog);
-        click(dialog, QStringLiteral("dialogConfirm"));
+        QVERIFY(clickInDialog(_window, dialog, QStringLiteral("dialogConfirm")));
         QTRY_COMPARE(notices.count(), 2);
         QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("正在修复，请稍候…"));
         QCOMPARE(notices.at(0).at(1).toInt(), 4000);

@@ -6,6 +6,7 @@
 #include "features/shell/main_shell_model.h"
 #include "features/shell/shell_navigator.h"
 #include "support/qml_warning_guard.h"
+#include "support/screen_driver.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -19,29 +20,6 @@
 
 using namespace torvel;
 using namespace torvel::test;
-
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-void clickItem(QQuickWindow *window, QQuickItem *item)
-{
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-
-} // namespace
 
 class TestShellPages : public QObject {
     Q_OBJECT
@@ -102,13 +80,13 @@ private slots:
         QVERIFY(pages);
         const QList<QQuickItem *> built = pages->childItems();
 
-        clickItem(_window.get(), findItem(root, QStringLiteral("navTab_nodes")));
+        QVERIFY(clickItem(_window.get(), findItem(root, QStringLiteral("navTab_nodes"))));
         QCOMPARE(model->currentKey(), QStringLiteral("nodes"));
         QCOMPARE(pages->property("currentIndex").toInt(), 1);
-        clickItem(_window.get(), findItem(root, QStringLiteral("navTab_account")));
+        QVERIFY(clickItem(_window.get(), findItem(root, QStringLiteral("navTab_account"))));
         QCOMPARE(model->currentKey(), QStringLiteral("account"));
         QCOMPARE(pages->property("currentIndex").toInt(), 3);
-        clickItem(_window.get(), findItem(root, QStringLiteral("navTab_home")));
+        QVERIFY(clickItem(_window.get(), findItem(root, QStringLiteral("navTab_home"))));
         QCOMPARE(pages->property("currentIndex").toInt(), 0);
         QCOMPARE(pages->childItems(), built);  // switching rebuilt nothing
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
@@ -137,25 +115,25 @@ private slots:
         auto *root = qobject_cast<QQuickItem *>(page.get());
 
         QQuickItem *reconnect = findItem(root, QStringLiteral("rowAutoReconnect"));
-        clickItem(_window.get(), reconnect);
+        QVERIFY(clickItem(_window.get(), reconnect));
         QCOMPARE(reconnect->property("value").toString(), QStringLiteral("已关闭"));
-        clickItem(_window.get(), reconnect);
+        QVERIFY(clickItem(_window.get(), reconnect));
         QCOMPARE(reconnect->property("value").toString(), QStringLiteral("已开启"));
         QCOMPARE(findItem(root, QStringLiteral("rowVersion"))->property("tappable").toBool(), false);
 
         // The picker: the current mode is marked; a tap on another card changes the mode.
-        clickItem(_window.get(), findItem(root, QStringLiteral("rowRouting")));
+        QVERIFY(clickItem(_window.get(), findItem(root, QStringLiteral("rowRouting"))));
         QObject *picker = page->findChild<QObject *>(QStringLiteral("routingPicker"));
         QVERIFY(picker);
         QTRY_VERIFY(picker->property("opened").toBool());
         auto *sheetContent = picker->property("contentItem").value<QQuickItem *>();
-        clickItem(_window.get(), findItem(sheetContent, QStringLiteral("routingOption_direct")));
+        QVERIFY(clickItem(_window.get(), findItem(sheetContent, QStringLiteral("routingOption_direct"))));
         QTRY_COMPARE(rig.tunnel->routingMode(), QStringLiteral("direct"));
         QTRY_VERIFY(!picker->property("visible").toBool());
         QCOMPARE(findItem(root, QStringLiteral("rowRouting"))->property("value").toString(), QStringLiteral("全局直连"));
 
         // Closing the sheet without a choice leaves the mode alone.
-        clickItem(_window.get(), findItem(root, QStringLiteral("rowRouting")));
+        QVERIFY(clickItem(_window.get(), findItem(root, QStringLiteral("rowRouting"))));
         QTRY_VERIFY(picker->property("opened").toBool());
         QTest::keyClick(_window.get(), Qt::Key_Escape);
         QTRY_VERIFY(!picker->property("visible").toBool());
