@@ -10,8 +10,6 @@
 #include "support/test_watchdog.h"
 
 #include <QFile>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -66,7 +64,7 @@ struct Rig {
 class TestLoginModel : public QObject {
     Q_OBJECT
 
-    QQmlEngine *_engine = nullptr;
+    std::unique_ptr<torvel::test::DialogHostWindow> _host;
     QQuickWindow *_window = nullptr;
     QQuickItem *_root = nullptr;
 
@@ -84,24 +82,13 @@ private slots:
     void initTestCase()
     {
         buildTorvelTheme(true);
-        _engine = new QQmlEngine(this);
-        _window = new QQuickWindow;
-        _window->resize(400, 780);
-        QQmlComponent c(_engine);
-        c.setData("import QtQuick\nItem { anchors.fill: parent }", QUrl());
-        _root = qobject_cast<QQuickItem *>(c.create());
-        QVERIFY(_root);
-        _root->setParentItem(_window->contentItem());
-        TorvelDialogs::instance()->setHost(_root);
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window));
+        _host = std::make_unique<torvel::test::DialogHostWindow>();
+        QVERIFY(_host->open());
+        _window = _host->window.get();
+        _root = _host->root;
     }
 
-    void cleanupTestCase()
-    {
-        TorvelDialogs::instance()->setHost(nullptr);
-        delete _window;
-    }
+    void cleanupTestCase() { _host.reset(); }
 
     void validateAll_data()
     {

@@ -7,8 +7,6 @@
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -41,7 +39,7 @@ class TestSettingsModel : public QObject {
     Q_OBJECT
 
     QTemporaryDir _data;
-    QQmlEngine *_engine = nullptr;
+    std::unique_ptr<torvel::test::DialogHostWindow> _host;
     QQuickWindow *_window = nullptr;
     QQuickItem *_root = nullptr;
 
@@ -50,19 +48,13 @@ private slots:
     {
         isolateSettings(_data.path());
         buildTorvelTheme(true);
-        _engine = new QQmlEngine(this);
-        _window = new QQuickWindow;
-        _window->resize(400, 780);
-        QQmlComponent c(_engine);
-        c.setData("import QtQuick\nItem { anchors.fill: parent }", QUrl());
-        _root = qobject_cast<QQuickItem *>(c.create());
-        QVERIFY(_root);
-        _root->setParentItem(_window->contentItem());
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window));
+        _host = std::make_unique<torvel::test::DialogHostWindow>();
+        QVERIFY(_host->open());
+        _window = _host->window.get();
+        _root = _host->root;
     }
 
-    void cleanupTestCase() { delete _window; }
+    void cleanupTestCase() { _host.reset(); }
 
     void routingLabel_data()
     {

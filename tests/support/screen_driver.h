@@ -5,9 +5,13 @@
 
 #include "controls/torvel_dialogs.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+
+#include <memory>
 
 namespace torvel::test {
 
@@ -52,5 +56,33 @@ inline bool clickInDialog(QQuickWindow *window, QObject *dialog, const QString &
     auto *content = dialog ? dialog->property("contentItem").value<QQuickItem *>() : nullptr;
     return clickItem(window, findItem(content, name));
 }
+
+// An offscreen window with an empty root item that hosts the kit's dialogs.
+struct DialogHostWindow {
+    std::unique_ptr<QQmlEngine> engine = std::make_unique<QQmlEngine>();
+    std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>();
+    QQuickItem *root = nullptr;
+
+    bool open(QSize size = QSize(400, 780))
+    {
+        window->resize(size);
+        QQmlComponent c(engine.get());
+        c.setData("import QtQuick\nItem { anchors.fill: parent }", QUrl());
+        root = qobject_cast<QQuickItem *>(c.create());
+        if (!root)
+            return false;
+        root->setParentItem(window->contentItem());
+        TorvelDialogs::instance()->setHost(root);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    ~DialogHostWindow()
+    {
+        if (TorvelDialogs::instance()->host() == root)
+            TorvelDialogs::instance()->setHost(nullptr);
+        window.reset();
+    }
+};
 
 } // namespace torvel::test
