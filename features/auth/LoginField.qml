@@ -78,6 +78,7 @@ ColumnLayout {
             }
 
             AbstractButton {
+                id: eye
                 objectName: root.name + "Eye"
                 visible: root.secret
                 Layout.preferredWidth: 34
@@ -92,7 +93,7 @@ ColumnLayout {
                 }
                 background: Rectangle {
                     radius: 8
-                    color: parent.hovered ? TorvelColors.subtle : "transparent"
+                    color: eye.hovered ? TorvelColors.subtle : "transparent"
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
             }

@@ -16,7 +16,6 @@ Item {
 
     LoginModel {
         id: login
-        session: AppServices.session
         onCompleted: page.completed()
     }
 

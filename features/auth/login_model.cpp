@@ -1,5 +1,7 @@
 #include "features/auth/login_model.h"
 
+#include "features/shell/published_services.h"
+
 #include "controls/torvel_dialogs.h"
 #include "core/net/api_client.h"
 #include "core/auth/auth_service.h"
@@ -14,6 +16,7 @@ namespace torvel {
 LoginModel::LoginModel(QObject *parent)
     : QObject(parent)
 {
+    setSession(publishedSession());
 }
 
 // Typing into a field that shows an error clears the errors of all three fields (the banner stays).

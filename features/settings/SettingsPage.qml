@@ -14,7 +14,6 @@ ShellPushedPage {
 
     SettingsModel {
         id: settings
-        tunnel: AppServices.tunnel
         onNotice: (text, durationMs) => snack.show(text, durationMs)
     }
 

@@ -2,6 +2,7 @@
 
 #include "controls/torvel_dialogs.h"
 #include "core/net/error_wording.h"
+#include "features/shell/published_services.h"
 
 #include <QVariantMap>
 
@@ -26,6 +27,7 @@ constexpr RoutingOption kRoutingOptions[] = {
 SettingsModel::SettingsModel(QObject *parent)
     : QObject(parent)
 {
+    setTunnel(publishedTunnel());
 }
 
 void SettingsModel::setTunnel(TunnelController *tunnel)

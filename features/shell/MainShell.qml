@@ -10,16 +10,15 @@ Rectangle {
 
     color: TorvelColors.backgroundAlt
 
+    readonly property MainShellModel model: frameModel
+
     MainShellModel {
-        id: shellModel
-        session: AppServices.session
-        tunnel: AppServices.tunnel
-        config: ConfigScope.repository
+        id: frameModel
         onReloadNodesRequested: nodesSlot.item?.reload?.()
     }
 
-    Component.onCompleted: shellModel.active = true
-    Component.onDestruction: shellModel.active = false
+    Component.onCompleted: shell.model.active = true
+    Component.onDestruction: shell.model.active = false
 
     ColumnLayout {
         anchors.fill: parent
@@ -64,7 +63,7 @@ Rectangle {
                 objectName: "tabPages"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                currentIndex: ["home", "nodes", "welfare", "account"].indexOf(shellModel.currentKey)
+                currentIndex: shell.model.currentPage
 
                 ShellTabSlot {
                     id: homeSlot
@@ -76,7 +75,7 @@ Rectangle {
                 }
                 Loader {
                     id: welfareSlot
-                    active: shellModel.welfareShown
+                    active: shell.model.welfareShown
                     sourceComponent: ShellTabSlot { page: "WelfarePage" }
                 }
                 ShellTabSlot {
@@ -105,19 +104,20 @@ Rectangle {
                     spacing: 0
 
                     Repeater {
-                        model: shellModel.tabs
+                        id: navRepeater
+                        model: shell.model.tabs
+                        onItemAdded: (index, item) => (item as AbstractButton).clicked.connect(() => shell.model.selectTab(index))
                         delegate: AbstractButton {
                             id: navItem
                             required property var modelData
                             required property int index
-                            readonly property bool selected: index === shellModel.currentIndex
+                            readonly property bool selected: navItem.modelData.selected
                             objectName: "navTab_" + modelData.key
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             hoverEnabled: true
                             focusPolicy: Qt.TabFocus
                             Accessible.name: modelData.label
-                            onClicked: shellModel.selectTab(index)
                             HoverHandler { cursorShape: Qt.PointingHandCursor }
 
                             contentItem: Item {
@@ -159,16 +159,16 @@ Rectangle {
         Connections {
             target: homeSlot.item
             ignoreUnknownSignals: true
-            function onOpenAccount() { shellModel.openAccount() }
+            function onOpenAccount() { shell.model.openAccount() }
             function onGoPlans() { ShellNavigator.openPlans() }
         }
         Connections {
             target: nodesSlot.item
             ignoreUnknownSignals: true
-            function onGoHome() { shellModel.goHome() }
+            function onGoHome() { shell.model.goHome() }
         }
         Connections {
-            target: welfareSlot.item ? welfareSlot.item.item : null
+            target: welfareSlot.item ? (welfareSlot.item as ShellTabSlot).item : null
             ignoreUnknownSignals: true
             function onOpenPlans() { ShellNavigator.openPlans() }
         }

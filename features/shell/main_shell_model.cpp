@@ -1,5 +1,6 @@
 #include "features/shell/main_shell_model.h"
 
+#include "features/shell/published_services.h"
 #include "features/shell/shell_navigator.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,8 @@ MainShellModel::MainShellModel(QObject *parent)
 {
     _timer.setSingleShot(false);
     connect(&_timer, &QTimer::timeout, this, &MainShellModel::_refreshProfile);
+    _session = publishedSession();
+    _tunnel = publishedTunnel();
 }
 
 MainShellModel::~MainShellModel()
@@ -142,6 +145,12 @@ QVariantList MainShellModel::tabs() const
     if (welfareShown())
         list.append(tab(QStringLiteral("welfare"), welfareTitle(), QStringLiteral("giftOutlined"), QStringLiteral("gift")));
     list.append(tab(QStringLiteral("account"), QStringLiteral("我的"), QStringLiteral("personOutlined"), QStringLiteral("person")));
+    const int current = std::clamp(_selectedIndex, 0, int(list.size()) - 1);
+    for (int i = 0; i < list.size(); ++i) {
+        QVariantMap entry = list.at(i).toMap();
+        entry.insert(QStringLiteral("selected"), i == current);
+        list[i] = entry;
+    }
     return list;
 }
 
@@ -153,6 +162,13 @@ int MainShellModel::currentIndex() const
 QString MainShellModel::currentKey() const
 {
     return tabs().at(currentIndex()).toMap().value(QStringLiteral("key")).toString();
+}
+
+int MainShellModel::currentPage() const
+{
+    static const QStringList pages{QStringLiteral("home"), QStringLiteral("nodes"), QStringLiteral("welfare"),
+                                   QStringLiteral("account")};
+    return int(pages.indexOf(currentKey()));
 }
 
 void MainShellModel::selectTab(int index)

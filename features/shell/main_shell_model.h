@@ -27,7 +27,7 @@ class MainShellModel : public QObject {
     // exactly as long.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
     Q_PROPERTY(int refreshIntervalMs READ refreshIntervalMs WRITE setRefreshIntervalMs NOTIFY changed)
-    // [{key, label, icon, selectedIcon}] in display order.
+    // [{key, label, icon, selectedIcon, selected}] in display order.
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
     Q_PROPERTY(bool welfareShown READ welfareShown NOTIFY changed)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
@@ -35,6 +35,8 @@ class MainShellModel : public QObject {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
     Q_PROPERTY(QString currentKey READ currentKey NOTIFY changed)
     Q_PROPERTY(int accountIndex READ accountIndex NOTIFY changed)
+    // The page shown, by its fixed slot: 0 home, 1 nodes, 2 welfare, 3 account.
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY changed)
 
 public:
     explicit MainShellModel(QObject *parent = nullptr);
@@ -59,6 +61,7 @@ public:
     int currentIndex() const;
     QString currentKey() const;
     int accountIndex() const { return welfareShown() ? 3 : 2; }
+    int currentPage() const;
     bool timerRunning() const { return _timer.isActive(); }
 
     // A tap on the navigation bar: select, then reload the nodes or fetch the profile.

@@ -80,14 +80,20 @@ private slots:
         QVERIFY(pages);
         const QList<QQuickItem *> built = pages->childItems();
 
+        // The bar is rebuilt after each selection: wait until its items are laid out again.
+        QTRY_VERIFY(findItem(root, QStringLiteral("navTab_nodes")) && findItem(root, QStringLiteral("navTab_nodes"))->width() > 0);
         QVERIFY(clickItem(_window.get(), findItem(root, QStringLiteral("navTab_nodes"))));
         QCOMPARE(model->currentKey(), QStringLiteral("nodes"));
         QCOMPARE(pages->property("currentIndex").toInt(), 1);
+        // The bar is rebuilt after each selection: wait until its items are laid out again.
+        QTRY_VERIFY(findItem(root, QStringLiteral("navTab_account")) && findItem(root, QStringLiteral("navTab_account"))->width() > 0);
         QVERIFY(clickItem(_window.get(), findItem(root, QStringLiteral("navTab_account"))));
         QCOMPARE(model->currentKey(), QStringLiteral("account"));
         QCOMPARE(pages->property("currentIndex").toInt(), 3);
+        // The bar is rebuilt after each selection: wait until its items are laid out again.
+        QTRY_VERIFY(findItem(root, QStringLiteral("navTab_home")) && findItem(root, QStringLiteral("navTab_home"))->width() > 0);
         QVERIFY(clickItem(_window.get(), findItem(root, QStringLiteral("navTab_home"))));
-        QCOMPARE(pages->property("currentIndex").toInt(), 0);
+        QTRY_COMPARE(pages->property("currentIndex").toInt(), 0);
         QCOMPARE(pages->childItems(), built);  // switching rebuilt nothing
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
 
