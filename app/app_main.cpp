@@ -1,6 +1,11 @@
 #include "app/app_main.h"
 
+#include "app/app_services.h"
+#include "app/root_state.h"
 #include "controls/torvel_dialogs.h"
+#include "core/config/config_repository.h"
+#include "core/net/api_client.h"
+#include "core/settings/app_settings.h"
 #include "controls/torvel_theme.h"
 
 #include <QDebug>
@@ -17,8 +22,8 @@ TorvelApplication::~TorvelApplication() = default;
 
 QCoro::Task<void> TorvelApplication::shutdown(std::chrono::milliseconds limit)
 {
-    Q_UNUSED(limit);
-    co_return;
+    if (_state)
+        co_await _state->shutdown(limit);
 }
 
 void prepareQmlEngine(QQmlEngine &engine)
@@ -35,6 +40,21 @@ TorvelApplication *startTorvelApp(QQmlEngine &engine, QQuickWindow &window, QStr
     prepareQmlEngine(engine);
 
     auto *app = new TorvelApplication(&window);
+    // Built before any screen and kept for the whole run: the API client (15 s connection
+    // timeout, the default of its timeouts) and the configuration repository over it.
+    app->_api = new ApiClient(appSettings().apiBaseUrl, app);
+    app->_repo = new ConfigRepository(app->_api, app);
+    app->_state = new RootState(app->_api, app->_repo, createPlatformEngineParts, {}, app);
+    AppServices::instance()->setServices(app->_state->session(), app->_state->tunnel());
+    ConfigScope::instance()->setRepository(app->_repo);
+    QPointer<RootState> state(app->_state);
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, app, [state, firstFrame] {
+        QObject::disconnect(*firstFrame);
+        if (state)
+            state->onFirstFrame();
+    });
+
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Torvel/TorvelApp.qml")));
     QObject *object = component.create();
     auto *root = qobject_cast<QQuickItem *>(object);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QStringList>
 
 #include <QCoroTask>
@@ -9,6 +10,12 @@
 #include <chrono>
 
 class QQmlEngine;
+
+namespace torvel {
+class ApiClient;
+class ConfigRepository;
+class RootState;
+}
 class QQuickItem;
 class QQuickWindow;
 
@@ -23,6 +30,7 @@ public:
     ~TorvelApplication() override;
 
     QQuickItem *rootItem() const { return _root; }
+    RootState *rootState() const { return _state; }
 
     // Called by the host before the process ends on the user's request: takes a running tunnel
     // down (stops the core and its routes), waiting at most `limit`.
@@ -31,6 +39,9 @@ public:
 private:
     friend TorvelApplication *startTorvelApp(QQmlEngine &, QQuickWindow &, QStringList);
     QPointer<QQuickItem> _root;
+    ApiClient *_api = nullptr;
+    ConfigRepository *_repo = nullptr;
+    RootState *_state = nullptr;
 };
 
 // Lets `engine` resolve `import Torvel` from the module compiled into this program (Qt 6.4 does

@@ -1,5 +1,9 @@
 #include "app/app_services.h"
 
+#include "core/config/config_repository.h"
+#include "core/session/session_controller.h"
+#include "core/vpn/tunnel_controller.h"
+
 #include <QQmlEngine>
 
 namespace torvel {
@@ -18,6 +22,52 @@ AppServices *AppServices::create(QQmlEngine *, QJSEngine *)
     return instance();
 }
 
-AppServices::Page AppServices::page() const { return Progress; }
+void AppServices::setServices(SessionController *session, TunnelController *tunnel)
+{
+    disconnect(_sessionChanged);
+    _session = session;
+    _tunnel = tunnel;
+    if (session)
+        _sessionChanged = connect(session, &SessionController::changed, this, &AppServices::changed);
+    emit changed();
+}
+
+AppServices::Page AppServices::page() const
+{
+    if (!_session)
+        return Progress;
+    switch (_session->status()) {
+    case SessionStatus::restoring:
+        return Progress;
+    case SessionStatus::loggedIn:
+        return Main;
+    case SessionStatus::loggedOut:
+        return Login;
+    }
+    return Progress;
+}
+
+ConfigScope::ConfigScope(QObject *parent) : QObject(parent) {}
+
+ConfigScope *ConfigScope::instance()
+{
+    static ConfigScope *scope = new ConfigScope;
+    return scope;
+}
+
+ConfigScope *ConfigScope::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
+    return instance();
+}
+
+void ConfigScope::setRepository(ConfigRepository *repo)
+{
+    disconnect(_repoChanged);
+    _repo = repo;
+    if (repo)
+        _repoChanged = connect(repo, &ConfigRepository::changed, this, &ConfigScope::changed);
+    emit changed();
+}
 
 } // namespace torvel

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/config/config_repository.h"
+#include "core/session/session_controller.h"
+#include "core/vpn/tunnel_controller.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -9,12 +13,16 @@ class QJSEngine;
 
 namespace torvel {
 
-// The lookup scope every screen reaches the long-lived services through (`AppServices.<name>` in
-// QML). The composition root fills it once at start; it also says which top-level page shows.
+// The lookup scope every screen reaches the long-lived services through: `AppServices.session`
+// (its changes rebuild what reads it), `AppServices.tunnel` (screens that need tunnel changes
+// listen to it themselves) and `AppServices.page`, the top-level page for the session status.
+// The composition root fills it once at start.
 class AppServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(torvel::SessionController *session READ session NOTIFY changed)
+    Q_PROPERTY(torvel::TunnelController *tunnel READ tunnel CONSTANT)
     Q_PROPERTY(Page page READ page NOTIFY changed)
 
 public:
@@ -28,7 +36,15 @@ public:
     static AppServices *instance();
     static AppServices *create(QQmlEngine *, QJSEngine *);
 
+    SessionController *session() const { return _session; }
+    TunnelController *tunnel() const { return _tunnel; }
     Page page() const;
+
+    // C++ lookups, as screens' view models use them.
+    static SessionController *sessionOf() { return instance()->_session; }
+    static TunnelController *tunnelOf() { return instance()->_tunnel; }
+
+    void setServices(SessionController *session, TunnelController *tunnel);
 
 signals:
     void changed();
@@ -37,6 +53,36 @@ private:
     // Private: Qt 6.4 would construct a default-constructible singleton itself, one per
     // engine, instead of calling create().
     explicit AppServices(QObject *parent = nullptr);
+
+    QPointer<SessionController> _session;
+    QPointer<TunnelController> _tunnel;
+    QMetaObject::Connection _sessionChanged;
+};
+
+// The second lookup scope: `ConfigScope.repository` (the configuration repository; its changes
+// rebuild what reads it) and `ConfigScope.config`, the current configuration document.
+class ConfigScope : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(torvel::ConfigRepository *repository READ repository NOTIFY changed)
+
+public:
+    static ConfigScope *instance();
+    static ConfigScope *create(QQmlEngine *, QJSEngine *);
+
+    ConfigRepository *repository() const { return _repo; }
+    static ConfigRepository *repoOf() { return instance()->_repo; }
+
+    void setRepository(ConfigRepository *repo);
+
+signals:
+    void changed();
+
+private:
+    explicit ConfigScope(QObject *parent = nullptr);  // private: see AppServices
+    QPointer<ConfigRepository> _repo;
+    QMetaObject::Connection _repoChanged;
 };
 
 } // namespace torvel
