@@ -5,6 +5,7 @@
 #include "support/qml_warning_guard.h"
 #include "support/test_watchdog.h"
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -17,7 +18,15 @@ class TstKitQml : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { buildTorvelTheme(true); }
+    void initTestCase()
+    {
+        // The root builds the real services: keep them off the user's data and any outside address.
+        qputenv("TORVEL_DATA_DIR", QDir::temp().filePath(QStringLiteral("tst_kit_qml_data")).toUtf8());
+        qputenv("TORVEL_API_BASE_URL", "http://127.0.0.1:9");
+        qputenv("TORVEL_EGRESS_URLS", "http://127.0.0.1:9/");
+        qputenv("TORVEL_EXIT_IP_URLS", "http://127.0.0.1:9/");
+        buildTorvelTheme(true);
+    }
 
     void component_data()
     {
@@ -76,7 +85,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(app->rootItem());
-        QVERIFY(app->rootItem()->findChild<QObject *>(QStringLiteral("startupProgressPage")));
+        // Nothing stored: the progress page has already given way to the signed-out page.
+        auto *page = app->rootItem()->findChild<QObject *>(QStringLiteral("rootPage"));
+        QVERIFY(page);
+        QTRY_VERIFY(page->property("item").value<QObject *>());
 
         // Both dialogs open over the root without complaint.
         bool done = false;
@@ -93,7 +105,7 @@ private slots:
         QMetaObject::invokeMethod(TorvelDialogs::instance()->current(), "close");
         QTRY_VERIFY(done);
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
-        delete app;
+        // Like the program, the root and its services live until the process ends.
     }
 };
 
