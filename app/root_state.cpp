@@ -160,13 +160,10 @@ QCoro::Task<void> RootState::shutdown(std::chrono::milliseconds limit)
     QPointer<TunnelController> tunnel(_tunnel);
     if (!tunnel || tunnel->state() == TunnelState::idle)
         co_return;
-    try {
-        co_await awaitWithin(disconnectTunnelIfUp(tunnel), limit,
-                             [] { return std::runtime_error("tunnel did not stop in time"); });
-    } catch (const std::exception &e) {
-        // The orphan cleanup of the next start removes whatever is still running.
-        qWarning() << "exit:" << e.what();
-    }
+    const bool stopped = co_await settlesWithin(disconnectTunnelIfUp(tunnel), limit);
+    // Otherwise the orphan cleanup of the next start removes whatever is still running.
+    if (!stopped)
+        qWarning() << "exit: the tunnel did not stop in time";
 }
 
 } // namespace torvel

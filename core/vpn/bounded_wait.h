@@ -75,6 +75,23 @@ QCoro::Task<T> awaitWithin(QCoro::Task<T> task, std::chrono::milliseconds limit,
         co_return std::move(*slot->value);
 }
 
+// Waits for `task` at most `limit` without throwing: true when it ended in time (a failure it
+// ends with counts as ended). The task keeps running after a time-out, as with awaitWithin.
+inline QCoro::Task<bool> settlesWithin(QCoro::Task<void> task, std::chrono::milliseconds limit)
+{
+    auto done = std::make_shared<bool>(false);
+    auto notifier = std::make_shared<detail::SettleNotifier>();
+    auto settle = [done, notifier] {
+        *done = true;
+        emit notifier->settled();
+    };
+    task.then(settle, [settle](const std::exception &) { settle(); });
+    if (!*done)
+        co_await qCoro(notifier.get(), &detail::SettleNotifier::settled, limit);
+    const bool ended = *done;
+    co_return ended;
+}
+
 // A pause of at least `duration` (a precise timer: the default coarse one may fire early).
 inline QCoro::Task<void> pauseFor(std::chrono::milliseconds duration)
 {

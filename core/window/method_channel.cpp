@@ -7,10 +7,14 @@
 
 namespace torvel {
 
+// Holds the reply until the waiting caller picks it up. The signal carries nothing so that the
+// queued resumption needs no registered argument type.
 class ReplyWaiter : public QObject {
     Q_OBJECT
+public:
+    MethodResponse response;
 signals:
-    void replied(torvel::MethodResponse response);
+    void replied();
 };
 
 MethodResult::MethodResult(ReplyWaiter *waiter) : _waiter(waiter) {}
@@ -50,12 +54,13 @@ void MethodResult::reply(MethodResponse response)
     if (_replied)
         return;
     _replied = true;
-    QPointer<QObject> waiter(_waiter);
-    // Resume the caller from the event loop, not from inside the handler's stack.
-    QTimer::singleShot(0, waiter.data(), [waiter, response] {
-        if (waiter)
-            emit static_cast<ReplyWaiter *>(waiter.data())->replied(response);
-    });
+    auto *waiter = static_cast<ReplyWaiter *>(_waiter.data());
+    if (!waiter)
+        return;
+    waiter->response = std::move(response);
+    // The caller resumes from the event loop (the awaiter's connection is queued), never from
+    // inside the handler's stack.
+    emit waiter->replied();
 }
 
 ChannelMessenger::ChannelMessenger(QObject *parent) : QObject(parent) {}
@@ -80,23 +85,18 @@ QCoro::Task<MethodResponse> ChannelMessenger::send(QString channel, MethodCall c
     QPointer<ChannelMessenger> self(this);
     QTimer::singleShot(0, waiter, [self, waiter, channel, call] {
         if (!self || !self->_handlers.contains(channel)) {
-            MethodResponse none;
-            none.kind = MethodResponse::NoHandler;
-            emit waiter->replied(none);
+            waiter->response.kind = MethodResponse::NoHandler;
+            emit waiter->replied();
             return;
         }
         // Copy the handler: it may replace itself while running.
         const MethodCallHandler handler = self->_handlers.value(channel);
         handler(call, std::make_shared<MethodResult>(waiter));
     });
-    MethodResponse response = co_await qCoro(waiter, &ReplyWaiter::replied);
+    co_await qCoro(waiter, &ReplyWaiter::replied);
+    MethodResponse response = waiter->response;
     waiter->deleteLater();
     co_return response;
-}
-
-ChannelException::ChannelException(MethodResponse::Kind kind, const QString &code, const QString &message)
-    : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()), _kind(kind), _code(code)
-{
 }
 
 MethodChannel::MethodChannel(QString name, ChannelMessenger *messenger)
@@ -109,20 +109,24 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler)
     _messenger->setHandler(_name, std::move(handler));
 }
 
-QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argument)
+QCoro::Task<MethodResponse> MethodChannel::invokeMethod(QString method, QVariant argument)
 {
-    const MethodResponse r = co_await _messenger->send(_name, MethodCall{method, argument});
-    switch (r.kind) {
+    return _messenger->send(_name, MethodCall{std::move(method), std::move(argument)});
+}
+
+QString MethodChannel::describe(const MethodResponse &response)
+{
+    switch (response.kind) {
     case MethodResponse::Success:
-        co_return r.value;
+        return QStringLiteral("ok");
     case MethodResponse::Error:
-        throw ChannelException(r.kind, r.errorCode, r.errorMessage);
+        return QStringLiteral("error %1: %2").arg(response.errorCode, response.errorMessage);
     case MethodResponse::NotImplemented:
-        throw ChannelException(r.kind, QStringLiteral("not-implemented"), method);
+        return QStringLiteral("not implemented");
     case MethodResponse::NoHandler:
         break;
     }
-    throw ChannelException(MethodResponse::NoHandler, QStringLiteral("no-handler"), _name);
+    return QStringLiteral("no handler");
 }
 
 } // namespace torvel

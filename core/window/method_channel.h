@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -9,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace torvel {
 
@@ -50,7 +50,7 @@ public:
 private:
     void reply(MethodResponse response);
 
-    QObject *_waiter;
+    QPointer<QObject> _waiter;
     bool _replied = false;
 };
 
@@ -76,18 +76,6 @@ private:
     QHash<QString, MethodCallHandler> _handlers;
 };
 
-// Failure of a channel call: an error reply, "not implemented", or no handler at all.
-class ChannelException : public std::runtime_error {
-public:
-    ChannelException(MethodResponse::Kind kind, const QString &code, const QString &message);
-    MethodResponse::Kind kind() const { return _kind; }
-    QString code() const { return _code; }
-
-private:
-    MethodResponse::Kind _kind;
-    QString _code;
-};
-
 class MethodChannel {
 public:
     explicit MethodChannel(QString name, ChannelMessenger *messenger = ChannelMessenger::instance());
@@ -97,8 +85,12 @@ public:
     // Host side.
     void setMethodCallHandler(MethodCallHandler handler);
 
-    // Caller side: the success value, or ChannelException.
-    QCoro::Task<QVariant> invokeMethod(QString method, QVariant argument = {});
+    // Caller side: the host's reply. Never throws; a failed call is a reply of another kind
+    // (exceptions are kept out of these coroutines on purpose, see `describe`).
+    QCoro::Task<MethodResponse> invokeMethod(QString method, QVariant argument = {});
+
+    // One line for logs: "ok", "error <code>: <message>", "not implemented", "no handler".
+    static QString describe(const MethodResponse &response);
 
 private:
     QString _name;

@@ -14,13 +14,11 @@ void WindowControls::setMessenger(ChannelMessenger *messenger) { g_messenger = m
 
 QCoro::Task<void> WindowControls::invoke(QString method, QVariant argument)
 {
-    try {
-        MethodChannel channel(channelName, g_messenger ? g_messenger : ChannelMessenger::instance());
-        co_await channel.invokeMethod(method, argument);
-    } catch (const std::exception &e) {
-        // Window actions are cosmetic: the caller carries on whatever the host answered.
-        qDebug().noquote() << "window channel" << method << "failed:" << e.what();
-    }
+    MethodChannel channel(channelName, g_messenger ? g_messenger : ChannelMessenger::instance());
+    const MethodResponse response = co_await channel.invokeMethod(method, argument);
+    // Window actions are cosmetic: the caller carries on whatever the host answered.
+    if (response.kind != MethodResponse::Success)
+        qDebug().noquote() << "window channel" << method << "failed:" << MethodChannel::describe(response);
 }
 
 QCoro::Task<void> WindowControls::close() { return invoke(QStringLiteral("close"), {}); }

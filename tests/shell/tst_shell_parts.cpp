@@ -4,10 +4,15 @@
 #include "core/window/method_channel.h"
 #include "core/window/window_controls.h"
 #include "runner/command_line.h"
+#include "runner/single_instance.h"
 #include "support/test_watchdog.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include <QUuid>
+
+#include <future>
+#include <thread>
 #include <QtTest>
 
 using namespace torvel;
@@ -35,6 +40,27 @@ private slots:
         QFETCH(QByteArray, utf8);
         const std::u16string in(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
         QCOMPARE(QByteArray::fromStdString(utf16ToUtf8OrEmpty(in)), utf8);
+    }
+
+    // The first start holds the lock and serves activation; a second start is refused and its
+    // request reaches the first one. The second start runs on its own thread: its blocking wait
+    // must not stop the first one's event loop, as between two processes.
+    void singleInstance()
+    {
+        test::Watchdog watchdog;
+        const QString key = QStringLiteral("torvel-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        SingleInstance first(key);
+        QVERIFY(first.acquire());
+        QSignalSpy shown(&first, &SingleInstance::activationRequested);
+        auto second = std::async(std::launch::async, [key] {
+            SingleInstance other(key);
+            return std::make_pair(other.acquire(), other.activateRunning(5000));
+        });
+        QTRY_COMPARE(shown.size(), 1);
+        QTRY_VERIFY(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        const auto [acquired, answered] = second.get();
+        QVERIFY(!acquired);
+        QVERIFY(answered);
     }
 
     // Moves while one is outstanding are dropped; the next pan update sends again.

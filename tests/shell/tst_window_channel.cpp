@@ -187,6 +187,42 @@ private slots:
         QVERIFY(lines.last().endsWith(QStringLiteral(" tip=Torvel VPN")));
     }
 
+    // Calls arrive from the event loop and the caller resumes from it; the first reply wins;
+    // a handler that drops its result without answering produces an error, never a hang.
+    void messengerReplies()
+    {
+        test::Watchdog watchdog;
+        ChannelMessenger messenger;
+        QString seen;
+        bool handlerReturned = false;
+        messenger.setHandler(QStringLiteral("c"), [&](const MethodCall &c, std::shared_ptr<MethodResult> r) {
+            seen = c.method;
+            if (c.method == QLatin1String("twice")) {
+                r->success(c.argument);
+                r->error(QStringLiteral("late"), QStringLiteral("ignored"));
+                handlerReturned = true;
+            } else if (c.method == QLatin1String("missing")) {
+                r->notImplemented();
+            }   // "drop": the result goes out of scope unanswered
+        });
+        auto pending = messenger.send(QStringLiteral("c"), MethodCall{QStringLiteral("twice"), 7});
+        QVERIFY(seen.isEmpty());  // not delivered inside the caller's stack
+        const MethodResponse first = QCoro::waitFor(std::move(pending));
+        QVERIFY(handlerReturned);
+        QCOMPARE(first.kind, MethodResponse::Success);
+        QCOMPARE(first.value.toInt(), 7);
+        QCOMPARE(QCoro::waitFor(messenger.send(QStringLiteral("c"), MethodCall{QStringLiteral("missing"), {}})).kind,
+                 MethodResponse::NotImplemented);
+        const MethodResponse dropped =
+            QCoro::waitFor(messenger.send(QStringLiteral("c"), MethodCall{QStringLiteral("drop"), {}}));
+        QCOMPARE(dropped.kind, MethodResponse::Error);
+        QCOMPARE(dropped.errorCode, QStringLiteral("no-reply"));
+        QCOMPARE(QCoro::waitFor(messenger.send(QStringLiteral("other"), MethodCall{})).kind, MethodResponse::NoHandler);
+        MethodChannel channel(QStringLiteral("c"), &messenger);
+        QCOMPARE(MethodChannel::describe(QCoro::waitFor(channel.invokeMethod(QStringLiteral("missing")))),
+                 QStringLiteral("not implemented"));
+    }
+
     // WindowControls completes without a host and on error replies.
     void windowControlsSwallowFailures()
     {

@@ -1,0 +1,261 @@
+// The composition root: startup order with a fake engine and a fixture service, the tray tooltip
+// table, which tunnel changes reach the tray, and the tunnel-disconnect hook.
+#include "app/app_services.h"
+#include "app/root_state.h"
+#include "core/auth/auth_store.h"
+#include "core/config/config_repository.h"
+#include "core/net/api_client.h"
+#include "core/session/session_controller.h"
+#include "core/vpn/tunnel_controller.h"
+#include "core/window/method_channel.h"
+#include "core/window/window_controls.h"
+#include "support/fake_vpn_engine.h"
+#include "support/http_fixture_server.h"
+#include "support/test_watchdog.h"
+#include "tunnel/tunnel_rig.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace torvel;
+using namespace torvel::test;
+
+namespace {
+
+// Records the tray calls the root sends over the window channel.
+struct TrayRecorder {
+    ChannelMessenger messenger;
+    QList<QPair<QString, QVariant>> calls;
+    TrayRecorder()
+    {
+        messenger.setHandler(WindowControls::channelName, [this](const MethodCall &c, std::shared_ptr<MethodResult> r) {
+            calls.append({c.method, c.argument});
+            r->success();
+        });
+        WindowControls::setMessenger(&messenger);
+    }
+    ~TrayRecorder() { WindowControls::setMessenger(nullptr); }
+    int updates() const { return int(calls.size()) / 2; }
+};
+
+// One root over a fixture service, with a fake engine.
+struct RootRig {
+    HttpFixtureServer server;
+    ApiClient api{server.baseUrl()};
+    ConfigRepository repo{&api};
+    FakeVpnEngine *engine = nullptr;
+    int orphanCleanups = 0;
+    QStringList steps;
+    std::unique_ptr<RootState> root;
+    bool signedIn;
+
+    explicit RootRig(bool signedIn_) : signedIn(signedIn_)
+    {
+        server.on("GET", QStringLiteral("/v1/me"), FixtureResponse::envelope(Json::object()));
+        server.on("GET", QStringLiteral("/v1/ping"), FixtureResponse::envelope(Json::object()));
+        server.on("POST", QStringLiteral("/v1/devices/self"), FixtureResponse::envelope(Json::object()));
+        server.on("DELETE", QStringLiteral("/v1/connect"), FixtureResponse::envelope(Json::object()));
+        server.on("POST", QStringLiteral("/v1/logout"), FixtureResponse::envelope(Json::object()));
+        server.on("POST", QStringLiteral("/v1/tickets"), FixtureResponse::envelope(Json::object()));
+        server.on("POST", QStringLiteral("/v1/connect"), FixtureResponse::envelope(proxyAnswer(server.port())));
+        server.on("GET", QStringLiteral("/egress"), FixtureResponse::text(204, {}, {}));
+        server.on("GET", QStringLiteral("/ip"), FixtureResponse::text(404, "no address", "text/plain"));
+        if (signedIn)
+            AuthStore().save(AuthTokens{QStringLiteral("access-1"), QStringLiteral("refresh-1"),
+                                        QStringLiteral("user@example.test")});
+        else
+            AuthStore().clear();
+        root = std::make_unique<RootState>(
+            &api, &repo,
+            [this] {
+                EngineParts parts;
+                auto fake = std::make_unique<FakeVpnEngine>();
+                engine = fake.get();
+                parts.engine = fake.get();
+                parts.cleanupOrphans = [this]() -> QCoro::Task<void> {
+                    ++orphanCleanups;
+                    return []() -> QCoro::Task<void> { co_return; }();
+                };
+                parts.owner = std::move(fake);
+                return parts;
+            },
+            [this](QString step) { steps << step; });
+        root->tunnel()->setTimings(shortTimings());
+        root->tunnel()->setProbeEndpoints({server.baseUrl() + QStringLiteral("/egress")},
+                                          {server.baseUrl() + QStringLiteral("/ip")});
+    }
+
+    // The startup requests (configuration refresh; profile and device report when signed in) must
+    // have been answered before the objects awaiting them go away.
+    ~RootRig()
+    {
+        const bool answered = QTest::qWaitFor([this] {
+            return server.requestCount("GET", QStringLiteral("/v1/config")) >= 1
+                   && (!signedIn || (server.requestCount("GET", QStringLiteral("/v1/me")) >= 1
+                                     && server.requestCount("POST", QStringLiteral("/v1/devices/self")) >= 1));
+        }, 5000);
+        if (!answered)
+            qWarning("startup requests still unanswered at teardown");
+        root.reset();
+    }
+};
+
+} // namespace
+
+class TstRootState : public QObject {
+    Q_OBJECT
+    QTemporaryDir _data;
+
+private slots:
+    void initTestCase() { isolateSettings(_data.path()); }
+
+    void startupOrder()
+    {
+        Watchdog watchdog;
+        TrayRecorder tray;
+        RootRig rig(false);
+        QCOMPARE(rig.root->tunnel()->state(), TunnelState::idle);
+        QCOMPARE(rig.orphanCleanups, 1);
+        const QStringList synchronous = {"postFrameCallback", "session", "engine", "cleanupOrphans", "tunnel",
+                                         "disconnectHook", "trayListener", "sessionBootstrap", "loadLastNode",
+                                         "configBootstrap"};
+        QCOMPARE(rig.steps.mid(0, synchronous.size()), synchronous);
+        // The refresh follows the finished bootstrap, once.
+        QTRY_COMPARE(rig.steps.size(), synchronous.size() + 1);
+        QCOMPARE(rig.steps.last(), QStringLiteral("configRefresh"));
+        QTRY_VERIFY(rig.repo.hasState());
+        QTRY_COMPARE(rig.server.requestCount("GET", QStringLiteral("/v1/config")), 1);
+        // No stored sign-in: the progress page gives way to the login page.
+        AppServices::instance()->setServices(rig.root->session(), rig.root->tunnel());
+        QTRY_COMPARE(rig.root->session()->status(), SessionStatus::loggedOut);
+        QCOMPARE(AppServices::instance()->page(), AppServices::Login);
+        // The crash check runs once, after the first frame.
+        rig.root->onFirstFrame();
+        rig.root->onFirstFrame();
+        QCOMPARE(rig.steps.count(QStringLiteral("checkPreviousCrash")), 1);
+        AppServices::instance()->setServices(nullptr, nullptr);
+        QCOMPARE(AppServices::instance()->page(), AppServices::Progress);
+    }
+
+    void storedSignInShowsMain()
+    {
+        Watchdog watchdog;
+        TrayRecorder tray;
+        RootRig rig(true);
+        AppServices::instance()->setServices(rig.root->session(), rig.root->tunnel());
+        QTRY_COMPARE(AppServices::instance()->page(), AppServices::Main);
+        AppServices::instance()->setServices(nullptr, nullptr);
+    }
+
+    void trayTip_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("idle named") << int(TunnelState::idle) << "东京 1" << "TorvelVPN · 未连接 · 上次：东京 1";
+        QTest::newRow("idle") << int(TunnelState::idle) << "" << "TorvelVPN · 未连接";
+        QTest::newRow("connecting named") << int(TunnelState::connecting) << "东京 1" << "TorvelVPN · 正在连接 东京 1";
+        QTest::newRow("connecting") << int(TunnelState::connecting) << "" << "TorvelVPN · 正在连接";
+        QTest::newRow("connected named") << int(TunnelState::connected) << "东京 1" << "TorvelVPN · 已连接 · 东京 1";
+        QTest::newRow("connected") << int(TunnelState::connected) << "" << "TorvelVPN · 已连接";
+        QTest::newRow("disconnecting named") << int(TunnelState::disconnecting) << "东京 1" << "TorvelVPN · 正在断开";
+        QTest::newRow("disconnecting") << int(TunnelState::disconnecting) << "" << "TorvelVPN · 正在断开";
+        QTest::newRow("failed named") << int(TunnelState::failed) << "东京 1" << "TorvelVPN · 连接失败";
+        QTest::newRow("failed") << int(TunnelState::failed) << "" << "TorvelVPN · 连接失败";
+    }
+
+    void trayTip()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, name);
+        QFETCH(QString, tip);
+        QCOMPARE(torvel::trayTip(TunnelState(state), name), tip);
+        QVERIFY(tip.contains(QStringLiteral(" \u00B7 ")));
+    }
+
+    // With no current node the tooltip falls back to the remembered one.
+    void trayTipUsesLastNode()
+    {
+        Watchdog watchdog;
+        TrayRecorder tray;
+        LastNode{QStringLiteral("sg-2"), QStringLiteral("新加坡 2"), QStringLiteral("vless-reality")}.save();
+        RootRig rig(false);
+        QTRY_VERIFY(rig.root->tunnel()->lastNode().has_value());
+        QCOMPARE(rig.root->_trayTip(TunnelState::idle), QStringLiteral("TorvelVPN · 未连接 · 上次：新加坡 2"));
+        QCOMPARE(rig.root->_trayTip(TunnelState::connecting), QStringLiteral("TorvelVPN · 正在连接 新加坡 2"));
+        QTRY_COMPARE(tray.updates(), 1);
+        QCOMPARE(tray.calls.at(0), (QPair<QString, QVariant>{"setTrayState", false}));
+        QCOMPARE(tray.calls.at(1), (QPair<QString, QVariant>{"setTrayTip", "TorvelVPN · 未连接 · 上次：新加坡 2"}));
+        QFile::remove(QDir(_data.path()).filePath(QStringLiteral("last_node.json")));
+    }
+
+    void trayFollowsStateChangesOnly()
+    {
+        Watchdog watchdog(60000);
+        TrayRecorder tray;
+        RootRig rig(true);
+        QTRY_COMPARE(rig.root->session()->status(), SessionStatus::loggedIn);
+        QTRY_VERIFY(tray.updates() >= 1);  // the first notification always reaches the tray
+        QTest::qWait(0);
+        const int before = tray.updates();
+
+        // Another node while idle: no tray update.
+        QCoro::waitFor(rig.root->tunnel()->selectNodeAsync(QStringLiteral("us-1"), QStringLiteral("洛杉矶 1")));
+        QCOMPARE(tray.updates(), before);
+
+        // connecting → connected → disconnecting → idle: four updates.
+        QCoro::waitFor(rig.root->tunnel()->connectAsync(QStringLiteral("vless-reality")));
+        QCOMPARE(rig.root->tunnel()->state(), TunnelState::connected);
+        QCoro::waitFor(rig.root->tunnel()->disconnectAsync());
+        QCOMPARE(rig.root->tunnel()->state(), TunnelState::idle);
+        QTRY_COMPARE(tray.updates(), before + 4);
+        const auto states = [&] {
+            QList<QVariant> out;
+            for (const auto &c : tray.calls)
+                if (c.first == QLatin1String("setTrayState"))
+                    out << c.second;
+            return out.mid(before);
+        }();
+        QCOMPARE(states, (QList<QVariant>{false, true, false, false}));
+
+        // A failed attempt: connecting → failed, two updates.
+        rig.engine->startFailure = QStringLiteral("核心启动失败");
+        QCoro::waitFor(rig.root->tunnel()->connectAsync(QStringLiteral("vless-reality")));
+        QCOMPARE(rig.root->tunnel()->state(), TunnelState::failed);
+        QTRY_COMPARE(tray.updates(), before + 6);
+        QCOMPARE(tray.calls.last().second.toString(), QStringLiteral("TorvelVPN · 连接失败"));
+    }
+
+    // Sign-out with an idle tunnel returns without touching the tunnel; with a tunnel up it
+    // takes it down first.
+    void disconnectHook()
+    {
+        Watchdog watchdog(60000);
+        TrayRecorder tray;
+        RootRig rig(true);
+        QTRY_COMPARE(rig.root->session()->status(), SessionStatus::loggedIn);
+        rig.engine->calls.clear();
+        QCoro::waitFor(rig.root->session()->logout());
+        QCOMPARE(rig.root->session()->status(), SessionStatus::loggedOut);
+        QVERIFY2(rig.engine->calls.isEmpty(), qPrintable(rig.engine->calls.join(',')));
+    }
+
+    // Quitting from the tray stops a running tunnel before the program ends.
+    void shutdownStopsTunnel()
+    {
+        Watchdog watchdog(60000);
+        TrayRecorder tray;
+        RootRig rig(true);
+        QTRY_COMPARE(rig.root->session()->status(), SessionStatus::loggedIn);
+        QCoro::waitFor(rig.root->tunnel()->connectAsync(QStringLiteral("vless-reality")));
+        QCOMPARE(rig.root->tunnel()->state(), TunnelState::connected);
+        const int stopsBefore = rig.engine->stopCalls;
+        QCoro::waitFor(rig.root->shutdown(std::chrono::seconds(4)));
+        QCOMPARE(rig.root->tunnel()->state(), TunnelState::idle);
+        QVERIFY(rig.engine->stopCalls > stopsBefore);
+    }
+};
+
+QTEST_MAIN(TstRootState)
+#include "tst_root_state.moc"
