@@ -6,6 +6,7 @@
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/settings/app_settings.h"
+#include "features/home/app_connection_services.h"
 #include "controls/torvel_theme.h"
 
 #include <QDebug>
@@ -47,6 +48,7 @@ TorvelApplication *startTorvelApp(QQmlEngine &engine, QQuickWindow &window, QStr
     app->_state = new RootState(app->_api, app->_repo, createPlatformEngineParts, {}, app);
     AppServices::instance()->setServices(app->_state->session(), app->_state->tunnel());
     ConfigScope::instance()->setRepository(app->_repo);
+    AppConnectionServices::install(app->_state->session(), app->_state->tunnel(), app);
     QPointer<RootState> state(app->_state);
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
     *firstFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, app, [state, firstFrame] {

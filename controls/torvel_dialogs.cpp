@@ -50,7 +50,7 @@ QCoro::Task<QVariant> TorvelDialogs::open(QObject *context, QString name, QVaria
         parentItem = item->window()->contentItem();
     if (!parentItem && _host)
         parentItem = _host->window() ? _host->window()->contentItem() : _host.data();
-    QQmlEngine *engine = qmlEngine(context);
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;  // C++ callers may pass none
     if (!engine && parentItem)
         engine = qmlEngine(parentItem);
     if (!engine && _host)

@@ -119,6 +119,24 @@ private slots:
         QTRY_VERIFY(!TorvelDialogs::instance()->current());
     }
 
+    // A caller without an item of its own gets the dialog over the registered host.
+    void confirmWithoutContext()
+    {
+        test::Watchdog watchdog;
+        TorvelDialogs::instance()->setHost(_root);
+        std::optional<std::optional<bool>> result;
+        ConfirmOptions o;
+        o.title = QStringLiteral("退出登录");
+        o.message = QStringLiteral("确定要退出吗？");
+        showTorvelConfirm(nullptr, o).then([&result](std::optional<bool> a) { result = a; });
+        QObject *dialog = openDialog();
+        QVERIFY(dialog);
+        click(dialog, QStringLiteral("dialogConfirm"));
+        QTRY_VERIFY(result.has_value() && result->value_or(false));
+        QTRY_VERIFY(!TorvelDialogs::instance()->current());
+        TorvelDialogs::instance()->setHost(nullptr);
+    }
+
     void prompt_data()
     {
         QTest::addColumn<QString>("typed");
