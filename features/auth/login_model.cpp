@@ -1,7 +1,6 @@
 #include "features/auth/login_model.h"
 
-#include "features/shell/published_services.h"
-
+#include "app/app_services.h"
 #include "controls/torvel_dialogs.h"
 #include "core/net/api_client.h"
 #include "core/auth/auth_service.h"
@@ -16,7 +15,7 @@ namespace torvel {
 LoginModel::LoginModel(QObject *parent)
     : QObject(parent)
 {
-    setSession(publishedSession());
+    setSession(AppServices::sessionOf());
 }
 
 // Typing into a field that shows an error clears the errors of all three fields (the banner stays).

@@ -1,8 +1,8 @@
 #include "features/settings/settings_model.h"
 
+#include "app/app_services.h"
 #include "controls/torvel_dialogs.h"
 #include "core/net/error_wording.h"
-#include "features/shell/published_services.h"
 
 #include <QVariantMap>
 
@@ -27,7 +27,7 @@ constexpr RoutingOption kRoutingOptions[] = {
 SettingsModel::SettingsModel(QObject *parent)
     : QObject(parent)
 {
-    setTunnel(publishedTunnel());
+    setTunnel(AppServices::tunnelOf());
 }
 
 void SettingsModel::setTunnel(TunnelController *tunnel)

@@ -1,6 +1,6 @@
 #include "features/shell/main_shell_model.h"
 
-#include "features/shell/published_services.h"
+#include "app/app_services.h"
 #include "features/shell/shell_navigator.h"
 
 #include <QGuiApplication>
@@ -27,8 +27,10 @@ MainShellModel::MainShellModel(QObject *parent)
 {
     _timer.setSingleShot(false);
     connect(&_timer, &QTimer::timeout, this, &MainShellModel::_refreshProfile);
-    _session = publishedSession();
-    _tunnel = publishedTunnel();
+    // The services the composition root installed before any screen is built.
+    _session = AppServices::sessionOf();
+    _tunnel = AppServices::tunnelOf();
+    setConfig(ConfigScope::repoOf());
 }
 
 MainShellModel::~MainShellModel()
