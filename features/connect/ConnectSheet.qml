@@ -96,12 +96,11 @@ ColumnLayout {
             }
             AbstractButton {
                 objectName: "toggleButton"
-                implicitWidth: toggleText.implicitWidth + 24
+                implicitWidth: implicitContentWidth + 24
                 implicitHeight: 44
                 onClicked: sheetModel.toggleMode()
                 background: Item {}
                 contentItem: Text {
-                    id: toggleText
                     text: sheetModel.toggleLabel
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -36,7 +36,8 @@ Popup {
         NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; to: sheet.parent ? sheet.parent.height - sheet.height : 0; duration: 240; easing.type: Easing.OutCubic }
     }
 
-    contentItem: Flickable {
+    // Built at once rather than deferred: the content alias needs the column's id.
+    contentItem: Flickable { // qmllint disable deferred-property-id
         clip: true
         contentWidth: width
         contentHeight: column.implicitHeight + 36

@@ -54,6 +54,7 @@ Rectangle {
                     "换一个协议再试（Reality / Hysteria2 / WireGuard）",
                     "节点维护中时稍后重试，或在「节点」页换一个"]
             delegate: RowLayout {
+                id: hint
                 required property string modelData
                 Layout.fillWidth: true
                 spacing: 8
@@ -67,7 +68,7 @@ Rectangle {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: modelData
+                    text: hint.modelData
                     wrapMode: Text.Wrap
                     color: TorvelColors.textMuted
                     font.family: TorvelTheme.fontFamily

@@ -116,27 +116,28 @@ Rectangle {
                         Repeater {
                             model: root.model.busyDesktopSteps
                             delegate: Rectangle {
+                                id: step
                                 required property var modelData
                                 Layout.fillWidth: true
                                 implicitHeight: 44
                                 radius: 12
-                                color: modelData.done ? TorvelColors.accentSoft : TorvelColors.subtle
+                                color: step.modelData.done ? TorvelColors.accentSoft : TorvelColors.subtle
                                 RowLayout {
                                     anchors.fill: parent
                                     anchors.leftMargin: 14
                                     anchors.rightMargin: 14
                                     spacing: 10
-                                    StepDot { done: modelData.done; index: modelData.index }
+                                    StepDot { done: step.modelData.done; index: step.modelData.index }
                                     Text {
                                         Layout.fillWidth: true
-                                        text: modelData.label
+                                        text: step.modelData.label
                                         color: TorvelColors.ink
                                         font.family: TorvelTheme.fontFamily
                                         font.pixelSize: 14
                                     }
                                     Text {
-                                        text: modelData.word
-                                        color: modelData.finished ? TorvelColors.successInk : TorvelColors.primary
+                                        text: step.modelData.word
+                                        color: step.modelData.finished ? TorvelColors.successInk : TorvelColors.primary
                                         font.family: TorvelTheme.fontFamily
                                         font.pixelSize: 12
                                         font.weight: Font.Bold
@@ -273,19 +274,20 @@ Rectangle {
                         Repeater {
                             model: root.model.busyLog
                             delegate: RowLayout {
+                                id: entry
                                 required property var modelData
                                 Layout.fillWidth: true
                                 spacing: 12
                                 Text {
                                     Layout.preferredWidth: 40
-                                    text: modelData.time
+                                    text: entry.modelData.time
                                     color: TorvelColors.textMuted
                                     font.family: "monospace"
                                     font.pixelSize: 12
                                 }
                                 Text {
                                     Layout.fillWidth: true
-                                    text: modelData.text
+                                    text: entry.modelData.text
                                     elide: Text.ElideRight
                                     color: TorvelColors.textSecondary
                                     font.family: TorvelTheme.fontFamily

@@ -255,12 +255,13 @@ Rectangle {
                                         { label: "套餐", value: root.model.planText }
                                     ]
                                     delegate: Column {
+                                        id: pair
                                         required property var modelData
                                         Layout.fillWidth: true
                                         Layout.preferredWidth: 1
                                         spacing: 4
-                                        Label { text: modelData.label }
-                                        Value { width: parent.width; text: modelData.value }
+                                        Label { text: pair.modelData.label }
+                                        Value { width: parent.width; text: pair.modelData.value }
                                     }
                                 }
                             }
@@ -450,6 +451,7 @@ Rectangle {
                 Repeater {
                     model: root.model.commonNodes
                     delegate: ColumnLayout {
+                        id: common
                         required property var modelData
                         Layout.fillWidth: true
                         spacing: 0
@@ -464,7 +466,7 @@ Rectangle {
                                 TorvelGradient { anchors.fill: parent; radius: 7; kind: TorvelGradient.Brand }
                                 Text {
                                     anchors.centerIn: parent
-                                    text: modelData.badge
+                                    text: common.modelData.badge
                                     color: "white"
                                     font.family: TorvelTheme.fontFamily
                                     font.pixelSize: 10
@@ -472,7 +474,7 @@ Rectangle {
                                 }
                             }
                             Text {
-                                text: modelData.name
+                                text: common.modelData.name
                                 color: TorvelColors.ink
                                 font.family: TorvelTheme.fontFamily
                                 font.pixelSize: 14
@@ -480,14 +482,14 @@ Rectangle {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: modelData.description
+                                text: common.modelData.description
                                 elide: Text.ElideRight
                                 color: TorvelColors.textMuted
                                 font.family: TorvelTheme.fontFamily
                                 font.pixelSize: 12
                             }
                             Rectangle {
-                                visible: modelData.inUse
+                                visible: common.modelData.inUse
                                 implicitWidth: inUse.implicitWidth + 14
                                 implicitHeight: 22
                                 radius: 11
@@ -503,7 +505,7 @@ Rectangle {
                                 }
                             }
                             Text {
-                                visible: !modelData.inUse
+                                visible: !common.modelData.inUse
                                 text: "切换"
                                 color: TorvelColors.primary
                                 font.family: TorvelTheme.fontFamily

@@ -41,12 +41,11 @@ Rectangle {
         }
         AbstractButton {
             objectName: "renewButton"
-            implicitWidth: renewText.implicitWidth + 24
+            implicitWidth: implicitContentWidth + 24
             implicitHeight: 36
             onClicked: root.renew()
             background: Item {}
             contentItem: Text {
-                id: renewText
                 text: "去续费"
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

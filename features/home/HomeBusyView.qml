@@ -103,20 +103,21 @@ Rectangle {
                 Repeater {
                     model: root.model.busySteps
                     delegate: RowLayout {
+                        id: step
                         required property var modelData
                         Layout.fillWidth: true
                         spacing: 10
-                        StepDot { done: modelData.done; index: modelData.index }
+                        StepDot { done: step.modelData.done; index: step.modelData.index }
                         Text {
                             Layout.fillWidth: true
-                            text: modelData.label
+                            text: step.modelData.label
                             color: TorvelColors.ink
                             font.family: TorvelTheme.fontFamily
                             font.pixelSize: 14
                         }
                         Text {
-                            text: modelData.word
-                            color: modelData.finished ? TorvelColors.successInk : TorvelColors.primary
+                            text: step.modelData.word
+                            color: step.modelData.finished ? TorvelColors.successInk : TorvelColors.primary
                             font.family: TorvelTheme.fontFamily
                             font.pixelSize: 12
                             font.weight: Font.Bold

@@ -19,7 +19,10 @@ AbstractButton {
     onClicked: model.primaryAction()
 
     background: Item {}
-    contentItem: Item {
+    // A plain child rather than `contentItem`: the parts refer to each other by id, which a
+    // deferred contentItem cannot hold.
+    Item {
+        anchors.fill: parent
         Item {
             id: disc
             width: root.dialSize

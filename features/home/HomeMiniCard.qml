@@ -19,7 +19,10 @@ AbstractButton {
         border.width: 1
         border.color: TorvelColors.border
     }
-    contentItem: Item {
+    // A plain child rather than `contentItem`: the parts are anchored to each other by id, which a
+    // deferred contentItem cannot hold.
+    Item {
+        anchors.fill: parent
         TorvelIcon {
             id: icon
             anchors.left: parent.left

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Torvel
 
 // The first tab of the main shell: the busy view while the tunnel changes, the wide layout from
@@ -31,6 +30,9 @@ Item {
                        : homeModel.presentation === "wide" ? wide : narrow
     }
 
+    // The presentations reach the page's model and signals by id. Qt 6.4's Loader cannot create
+    // components bound to this file (ComponentBehavior: Bound), so the lint cannot see those ids.
+    // qmllint disable unqualified
     Component {
         id: narrow
         HomeNarrow {
@@ -56,6 +58,7 @@ Item {
         id: wideBusy
         ConnectingDesktop { model: homeModel }
     }
+    // qmllint enable unqualified
 
     BottomSheet {
         id: connectSheet

@@ -54,19 +54,20 @@ Rectangle {
                     { label: "下载", value: root.model.downText }
                 ]
                 delegate: Column {
+                    id: figure
                     required property var modelData
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     spacing: 4
                     Text {
-                        text: modelData.label
+                        text: figure.modelData.label
                         color: TorvelColors.textMuted
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 12
                     }
                     Text {
                         width: parent.width
-                        text: modelData.value
+                        text: figure.modelData.value
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
                         color: TorvelColors.ink

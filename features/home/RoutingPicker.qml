@@ -29,18 +29,20 @@ ColumnLayout {
     Repeater {
         model: root.model.routingOptions
         delegate: AbstractButton {
+            id: option
             required property var modelData
-            objectName: "routing_" + modelData.id
+            objectName: "routing_" + option.modelData.id
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             implicitHeight: 64
-            onClicked: root.picked(modelData.id)
+            // By id from a delegate: Qt 6.4 views cannot create bound components.
+            onClicked: root.picked(option.modelData.id) // qmllint disable unqualified
             background: Rectangle {
                 radius: 14
-                color: modelData.selected ? TorvelColors.alpha(TorvelColors.primary, 0.08) : "transparent"
-                border.width: modelData.selected ? 1.5 : 1.0
-                border.color: modelData.selected ? TorvelColors.alpha(TorvelColors.primary, 0.6) : TorvelColors.border
+                color: option.modelData.selected ? TorvelColors.alpha(TorvelColors.primary, 0.08) : "transparent"
+                border.width: option.modelData.selected ? 1.5 : 1.0
+                border.color: option.modelData.selected ? TorvelColors.alpha(TorvelColors.primary, 0.6) : TorvelColors.border
             }
             contentItem: RowLayout {
                 spacing: 10
@@ -49,14 +51,14 @@ ColumnLayout {
                     Layout.leftMargin: 16
                     spacing: 3
                     Text {
-                        text: modelData.title
-                        color: modelData.selected ? TorvelColors.primary : TorvelColors.ink
+                        text: option.modelData.title
+                        color: option.modelData.selected ? TorvelColors.primary : TorvelColors.ink
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 15
                         font.weight: Font.ExtraBold
                     }
                     Text {
-                        text: modelData.description
+                        text: option.modelData.description
                         color: TorvelColors.textMuted
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 12
@@ -64,7 +66,7 @@ ColumnLayout {
                 }
                 TorvelIcon {
                     Layout.rightMargin: 16
-                    visible: modelData.selected
+                    visible: option.modelData.selected
                     name: "check_circle"
                     size: 22
                     color: TorvelColors.primary

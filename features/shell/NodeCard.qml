@@ -30,7 +30,10 @@ AbstractButton {
         border.color: root.highlighted ? TorvelColors.primary : (root.hovered ? TorvelColors.alpha(TorvelColors.primary, 0.3) : TorvelColors.border)
     }
 
-    contentItem: ColumnLayout {
+    // A plain child rather than `contentItem`: the "使用中" chip is sized by id, which a deferred
+    // contentItem cannot hold.
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 10
         RowLayout {
             Layout.fillWidth: true
@@ -90,16 +93,17 @@ AbstractButton {
             Repeater {
                 model: [{ label: "协议", value: root.protocol }, { label: "节点", value: root.code }]
                 delegate: Column {
+                    id: pair
                     required property var modelData
                     spacing: 2
                     Text {
-                        text: modelData.label
+                        text: pair.modelData.label
                         color: TorvelColors.textMuted
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 11
                     }
                     Text {
-                        text: modelData.value
+                        text: pair.modelData.value
                         color: TorvelColors.textSecondary
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13

@@ -19,21 +19,22 @@ Item {
             Layout.bottomMargin: 14
             spacing: 8
             Repeater {
-                model: [root.model.allChip].concat(root.model.regions)
+                model: root.model.regionChips
                 delegate: Rectangle {
+                    id: chip
                     required property string modelData
                     required property int index
                     width: chipText.implicitWidth + 26
                     height: 30
                     radius: 15
-                    color: index === 0 ? TorvelColors.primary : TorvelColors.card
-                    border.width: index === 0 ? 0 : 1
+                    color: chip.index === 0 ? TorvelColors.primary : TorvelColors.card
+                    border.width: chip.index === 0 ? 0 : 1
                     border.color: TorvelColors.border
                     Text {
                         id: chipText
                         anchors.centerIn: parent
-                        text: modelData
-                        color: index === 0 ? "white" : TorvelColors.textSecondary
+                        text: chip.modelData
+                        color: chip.index === 0 ? "white" : TorvelColors.textSecondary
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13
                         font.weight: Font.Bold
@@ -53,7 +54,9 @@ Item {
             cellHeight: 150
             model: root.model
             delegate: NodeCard {
-                onPicked: root.model.pickCard(index)
+                id: card
+                // By id from a delegate: Qt 6.4 views cannot create bound components.
+                onPicked: root.model.pickCard(card.index) // qmllint disable unqualified
             }
         }
 

@@ -32,7 +32,10 @@ AbstractButton {
         Behavior on border.color { ColorAnimation { duration: 220; easing.type: Easing.OutQuad } }
     }
 
-    contentItem: RowLayout {
+    // A plain child rather than `contentItem`: the name is sized against the tag by id, which a
+    // deferred contentItem cannot hold.
+    RowLayout {
+        anchors.fill: parent
         spacing: 12
         Rectangle {
             Layout.leftMargin: 12

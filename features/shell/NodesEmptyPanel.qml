@@ -57,11 +57,12 @@ Column {
         Repeater {
             model: ["下拉可刷新节点列表", "节点维护中时请稍后再试", "频繁失败请联系客服"]
             delegate: Row {
+                id: hintRow
                 required property string modelData
                 spacing: 8
                 Rectangle { width: 4; height: 4; radius: 2; color: TorvelColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
                 Text {
-                    text: modelData
+                    text: hintRow.modelData
                     color: TorvelColors.textMuted
                     font.family: TorvelTheme.fontFamily
                     font.pixelSize: 12
@@ -72,7 +73,7 @@ Column {
     AbstractButton {
         objectName: "panelRetry"
         anchors.horizontalCenter: parent.horizontalCenter
-        implicitWidth: retryText.implicitWidth + 56
+        implicitWidth: implicitContentWidth + 56
         implicitHeight: 44
         onClicked: root.action()
         background: Rectangle {
@@ -82,7 +83,6 @@ Column {
             border.color: TorvelColors.border
         }
         contentItem: Text {
-            id: retryText
             text: "重试"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Torvel
 
@@ -58,108 +57,18 @@ Rectangle {
         }
     }
 
+    // Both layouts take the tab's model by id. Qt 6.4's Loader cannot create components bound to
+    // this file (ComponentBehavior: Bound), so the lint cannot see that id.
+    // qmllint disable unqualified
     Component {
         id: grid
         NodeGridDesktop { model: nodesModel }
     }
-
     Component {
         id: narrowBody
-        ColumnLayout {
-            spacing: 0
-            // The progress strip of a refresh over rows already shown.
-            Item {
-                Layout.fillWidth: true
-                implicitHeight: 2
-                clip: true
-                Rectangle {
-                    objectName: "refreshStrip"
-                    visible: nodesModel.refreshing
-                    width: parent.width / 3
-                    height: 2
-                    color: TorvelColors.primary
-                    XAnimator on x {
-                        from: -width
-                        to: root.width
-                        duration: 1100
-                        loops: Animation.Infinite
-                        running: nodesModel.refreshing
-                    }
-                }
-            }
-            Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-
-                TorvelSpinner {
-                    objectName: "loadingSpinner"
-                    anchors.centerIn: parent
-                    visible: nodesModel.loading
-                }
-                NodesEmptyPanel {
-                    objectName: "emptyPanel"
-                    anchors.centerIn: parent
-                    width: Math.min(parent.width - 40, 380)
-                    visible: !nodesModel.loading && !nodesModel.hasError && nodesModel.count === 0
-                    title: "暂无可用节点"
-                    message: "节点正在部署或维护中，稍后下拉刷新重试。"
-                    onAction: nodesModel.retry()
-                }
-                NodesEmptyPanel {
-                    objectName: "errorPanel"
-                    anchors.centerIn: parent
-                    width: Math.min(parent.width - 40, 380)
-                    visible: !nodesModel.loading && nodesModel.hasError
-                    title: "无法获取节点"
-                    message: nodesModel.panelMessage
-                    onAction: nodesModel.refresh()
-                }
-                ListView {
-                    id: list
-                    objectName: "nodeList"
-                    anchors.fill: parent
-                    anchors.leftMargin: 16
-                    anchors.rightMargin: 16
-                    visible: !nodesModel.loading && !nodesModel.hasError && nodesModel.count > 0
-                    clip: true
-                    spacing: 7
-                    model: nodesModel
-                    boundsBehavior: Flickable.DragOverBounds
-                    // Pull to refresh: a drag past the top by 70 pixels reloads (not silently).
-                    onDragEnded: if (contentY < originY - 70) nodesModel.refresh()
-                    delegate: NodeRow {
-                        width: ListView.view.width
-                        onActivated: nodesModel.connectRow(index)
-                    }
-                    footer: Item {
-                        width: ListView.view ? ListView.view.width : 0
-                        height: footerText.text.length > 0 ? 44 : 8
-                        Text {
-                            id: footerText
-                            objectName: "nodesFooter"
-                            anchors.centerIn: parent
-                            text: nodesModel.footer
-                            color: TorvelColors.textMuted
-                            font.family: TorvelTheme.fontFamily
-                            font.pixelSize: 12
-                            font.weight: Font.Bold
-                        }
-                    }
-                    header: Item {
-                        width: ListView.view ? ListView.view.width : 0
-                        height: 4
-                        TorvelSpinner {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            y: -40
-                            size: 24
-                            lineWidth: 2.5
-                            visible: list.contentY < list.originY - 20
-                        }
-                    }
-                }
-            }
-        }
+        NodesNarrowList { model: nodesModel }
     }
+    // qmllint enable unqualified
 
     SnackBar { id: snackBar }
 }

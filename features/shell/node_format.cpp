@@ -103,12 +103,12 @@ QString cardProtocol(const NodeView &n)
     return n.protocols.isEmpty() ? QStringLiteral("Reality") : _protoName(n.protocols.first());
 }
 
-QStringList regionsOf(const std::vector<Json> &nodes)
+QStringList regionChips(const std::vector<Json> &nodes)
 {
-    QStringList out;
+    QStringList out{QStringLiteral("全部 ") + QString::number(nodes.size())};
     for (const Json &n : nodes) {
         const QString r = jsonText(n, "region");
-        if (!r.isEmpty() && !out.contains(r))
+        if (!r.isEmpty() && out.indexOf(r, 1) < 0)
             out << r;
     }
     return out;

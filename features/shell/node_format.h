@@ -41,8 +41,8 @@ NodeView viewOf(const Json &node);
 QString rowSubtitle(const NodeView &n);
 // The grid card's protocol: the first protocol's display name, "Reality" when there is none.
 QString cardProtocol(const NodeView &n);
-// Distinct non-empty regions in order of first appearance.
-QStringList regionsOf(const std::vector<Json> &nodes);
+// The grid's chips: "全部 <count>", then the distinct non-empty regions in order of first appearance.
+QStringList regionChips(const std::vector<Json> &nodes);
 // Name of the selected node for the grid's bottom bar and connect button.
 QString selectedNameOf(const std::vector<Json> &nodes, const QString &code);
 

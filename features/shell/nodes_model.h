@@ -37,8 +37,7 @@ class NodesModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString footer READ footer NOTIFY changed)
-    Q_PROPERTY(QStringList regions READ regions NOTIFY changed)
-    Q_PROPERTY(QString allChip READ allChip NOTIFY changed)
+    Q_PROPERTY(QStringList regionChips READ regionChips NOTIFY changed)
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY changed)
     Q_PROPERTY(bool canConnectSelected READ canConnectSelected NOTIFY changed)
     Q_PROPERTY(int pendingProbes READ pendingProbes NOTIFY changed)
@@ -90,8 +89,7 @@ public:
     int count() const { return int(_nodes.size()); }
     QString subtitle() const;
     QString footer() const { return nodes::_pendingNodesLabel(_nodes.size()); }
-    QStringList regions() const { return nodes::regionsOf(_nodes); }
-    QString allChip() const { return QStringLiteral("全部 ") + QString::number(_nodes.size()); }
+    QStringList regionChips() const { return nodes::regionChips(_nodes); }
     QString selectedName() const;
     bool canConnectSelected() const;
     int pendingProbes() const { return _pendingProbes; }

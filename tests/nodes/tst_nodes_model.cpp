@@ -134,7 +134,8 @@ private slots:
 
         const std::vector<Json> list{Json::parse(R"({"code":"a","region":"HK"})"), Json::parse(R"({"code":"b","region":""})"),
                                      Json::parse(R"({"code":"c","region":"JP","name":"东京"})"), Json::parse(R"({"code":"d","region":"HK"})")};
-        QCOMPARE(nodes::regionsOf(list), QStringList({"HK", "JP"}));
+        QCOMPARE(nodes::regionChips(list), QStringList({QStringLiteral("全部 4"), "HK", "JP"}));
+        QCOMPARE(nodes::regionChips({}), QStringList({QStringLiteral("全部 0")}));
         QCOMPARE(nodes::selectedNameOf(list, "c"), QStringLiteral("东京"));
         QCOMPARE(nodes::selectedNameOf(list, "a"), "a");
         QCOMPARE(nodes::selectedNameOf(list, "zz"), "zz");
