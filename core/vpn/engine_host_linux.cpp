@@ -1,14 +1,17 @@
 #include "core/vpn/engine_host_linux.h"
 
 #include "core/platform/process_runner.h"
+#include "core/vpn/bounded_wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <csignal>
+#include <net/if.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -18,6 +21,23 @@ namespace {
 
 const QString kExe = QString::fromUtf8("sing-box");
 const QString kAdapterPrefix = QString::fromUtf8("torvel-tun");
+
+// Whether an interface of ours exists in this network namespace (asked of the kernel directly:
+// no program to run, and /sys may show another namespace).
+bool ourAdapterLeft()
+{
+    struct if_nameindex *list = ::if_nameindex();
+    if (!list)
+        return false;
+    bool found = false;
+    for (struct if_nameindex *i = list; i->if_index != 0 && i->if_name; ++i) {
+        if (QString::fromLocal8Bit(i->if_name).startsWith(kAdapterPrefix))
+            found = true;
+    }
+    ::if_freenameindex(list);
+    return found;
+}
+
 const QString kIp = QString::fromUtf8("ip");
 
 const QStringList kLinkArgs{QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")};
@@ -204,6 +224,15 @@ QCoro::Task<void> LinuxEngineHost::cleanupOrphans(Log log)
         co_return;
     log(QString::fromUtf8("cleanupOrphans: 发现残留 sing-box，强制结束"));
     killCores(path);
+    // The kill is delivered asynchronously, and the kernel removes the adapter an orphan held
+    // only after its process is gone. Wait for both (bounded) so whatever runs next finds a
+    // clean slate. Only copies are used after the waits: the host may be gone by then.
+    const QString core = *path;
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 limitMs = _timings.killByName.count();
+    while ((!processesRunning(core).isEmpty() || ourAdapterLeft()) && waited.elapsed() < limitMs)
+        co_await pauseFor(std::chrono::milliseconds(20));
 }
 
 } // namespace torvel

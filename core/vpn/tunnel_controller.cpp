@@ -235,6 +235,16 @@ QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
     }
 
     _connectRunning = true;
+    // A connect offered while a disconnect is still tearing down (the wide busy view keeps its
+    // buttons active) waits for the teardown to end: otherwise the teardown's engine stop would
+    // cancel this start, or its end would show the new tunnel as idle and stop its timers.
+    // Checked on a short period rather than through changed(): a queued signal wait can be
+    // resumed twice when the signal fires twice before it is handled.
+    while (_disconnectRunning) {
+        co_await pauseFor(std::chrono::milliseconds(20));
+        if (!self)
+            co_return false;
+    }
     ++_tunnelGeneration;
     _protocol = protocol;
     _state = TunnelState::connecting;
@@ -435,6 +445,7 @@ QCoro::Task<void> TunnelController::disconnectAsync()
         co_return;
     QPointer<TunnelController> self(this);
     ++_tunnelGeneration;
+    _disconnectRunning = true;
     _state = TunnelState::disconnecting;
     markStepStart();
     _step = 1;
@@ -485,6 +496,7 @@ QCoro::Task<void> TunnelController::disconnectAsync()
         _errorMessage = userMessage(failure, QStringLiteral("断开失败，请重试"));
         _state = TunnelState::failed;
     }
+    _disconnectRunning = false;
     notify();
 }
 

@@ -206,6 +206,7 @@ private:
     std::optional<QString> _wgPublicKey;
     std::optional<QString> _wgPrivateKey;
     bool _connectRunning = false;
+    bool _disconnectRunning = false;  // a disconnect sequence is tearing the tunnel down
     quint64 _tunnelGeneration = 0;  // bumped by each connect and disconnect; late lookups check it
 };
 
