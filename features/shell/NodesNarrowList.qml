@@ -41,19 +41,17 @@ ColumnLayout {
             anchors.centerIn: parent
             visible: root.model.loading
         }
-        NodesEmptyPanel {
+        EmptyState {
             objectName: "emptyPanel"
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 40, 380)
+            anchors.fill: parent
             visible: !root.model.loading && !root.model.hasError && root.model.count === 0
             title: "暂无可用节点"
             message: "节点正在部署或维护中，稍后下拉刷新重试。"
             onAction: root.model.retry()
         }
-        NodesEmptyPanel {
+        EmptyState {
             objectName: "errorPanel"
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 40, 380)
+            anchors.fill: parent
             visible: !root.model.loading && root.model.hasError
             title: "无法获取节点"
             message: root.model.panelMessage
