@@ -78,6 +78,7 @@ private:
 struct RealTunnelTimings {
     TunnelTimings tunnel;
     EngineTimings engine;
+    std::int64_t logRotateBytes = EngineLog::kDefaultRotateBytes;
 };
 
 // Quick but real: the core's survival wait keeps the product value, so an early exit of a slow
@@ -131,6 +132,7 @@ struct RealTunnel {
         session = std::make_unique<SessionController>(auth.get());
         EngineOptions options = defaultEngineOptions();
         options.timings = timings.engine;
+        options.logRotateBytes = timings.logRotateBytes;
         engine = std::make_unique<LinuxVpnEngine>(systemProcessRunner(), options);
         watched = std::make_unique<WatchedEngine>(engine.get());
         tunnel = std::make_unique<TunnelController>(api.get(), watched.get(), session.get());
