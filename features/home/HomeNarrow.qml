@@ -17,12 +17,12 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
-        // Slot for the announcement bar (promotions); it takes no room until that control exists.
-        Item {
-            id: announcementSlot
-            objectName: "announcementSlot"
+        // The operator's announcement; takes no room while hidden.
+        AnnouncementBar {
+            objectName: "announcementBar"
             Layout.fillWidth: true
-            Layout.preferredHeight: childrenRect.height
+            Layout.preferredHeight: implicitHeight
+            config: ConfigScope.repository
         }
 
         Flickable {
@@ -87,12 +87,14 @@ Rectangle {
                     Layout.fillWidth: true
                     model: root.model
                 }
-                // Slot for the "home_banner" ad (promotions).
-                Item {
-                    id: adSlot
+                // The "home_banner" ad; takes no room unless the configuration fills it.
+                AdSlotView {
                     objectName: "adSlot"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: childrenRect.height
+                    Layout.preferredHeight: implicitHeight
+                    config: ConfigScope.repository
+                    slotId: "home_banner"
+                    inset: 0
                 }
             }
         }
