@@ -10,6 +10,7 @@
 #include "support/coro_wait.h"
 #include "support/devcore_fixture.h"
 #include "support/devservice_process.h"
+#include "support/echo_request.h"
 #include "support/netns.h"
 #include "support/screen_driver.h"
 #include "support/screen_text.h"
@@ -26,11 +27,6 @@
 #include <QUdpSocket>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/ip_icmp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -68,30 +64,16 @@ void sendIntoAdapter()
     const QByteArray datagram(400, 'x');
     for (int i = 0; i < 4; ++i)
         udp.writeDatagram(datagram, QHostAddress(QString::fromLatin1(kAdapterPeer)), 9);
-    const int sock = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (sock < 0)
-        return;
-    unsigned char packet[256] = {};
-    packet[0] = ICMP_ECHO;
-    std::uint32_t sum = 0;
-    for (std::size_t n = 0; n < sizeof packet; n += 2)
-        sum += (packet[n] << 8) | packet[n + 1];
-    while (sum >> 16)
-        sum = (sum & 0xffff) + (sum >> 16);
-    packet[2] = static_cast<unsigned char>(~sum >> 8);
-    packet[3] = static_cast<unsigned char>(~sum & 0xff);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    inet_pton(AF_INET, kAdapterPeer, &to.sin_addr);
-    ::sendto(sock, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    ::close(sock);
+    sendEchoRequest(kAdapterPeer, 256);
 }
+
+// The home screen's status pill while connected, with the time since the connection came up.
+const QRegularExpression kConnectedPill(QStringLiteral("已连接 · (\\d\\d):(\\d\\d):(\\d\\d)"));
 
 // "已连接 · 00:01:02" -> 62 seconds; -1 when the pill does not read like that.
 int connectedSeconds(const QString &pill)
 {
-    static const QRegularExpression pattern(QStringLiteral("^已连接 · (\\d\\d):(\\d\\d):(\\d\\d)$"));
-    const QRegularExpressionMatch m = pattern.match(pill);
+    const QRegularExpressionMatch m = kConnectedPill.match(pill);
     if (!m.hasMatch())
         return -1;
     return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
@@ -114,6 +96,13 @@ bool isZeroRate(const QString &text)
 #define NOT_SEE(text)                                                                              \
     QTRY_VERIFY2_WITH_TIMEOUT(!showsText(window(), text),                                          \
                               qPrintable(QStringLiteral("\"%1\" is still shown; ").arg(text)       \
+                                         + screenDump(window())),                                  \
+                              kWait)
+
+// Waits until some shown text matches `pattern` completely.
+#define SEE_MATCH(pattern)                                                                         \
+    QTRY_VERIFY2_WITH_TIMEOUT(!shownMatch(window(), pattern).isEmpty(),                            \
+                              qPrintable(QStringLiteral("nothing matches \"%1\"; ").arg((pattern).pattern()) \
                                          + screenDump(window())),                                  \
                               kWait)
 
@@ -325,17 +314,15 @@ private slots:
         SEE(QStringLiteral("正在连接 东京 01…"));
         SEE(QStringLiteral("取消连接"));
         static const QRegularExpression elapsed(QStringLiteral("已用时 (\\d+\\.\\d) 秒"));
-        QTRY_VERIFY2_WITH_TIMEOUT(!shownMatch(_window, elapsed).isEmpty(), qPrintable(screenDump(_window)), kWait);
+        SEE_MATCH(elapsed);
         const QString firstElapsed = shownMatch(_window, elapsed);
         // The elapsed time runs while the steps go on.
         QTRY_VERIFY_WITH_TIMEOUT(!shownMatch(_window, elapsed).isEmpty() && shownMatch(_window, elapsed) != firstElapsed, kWait);
 
         // Connected: the pill counts the time, the dial names the node.
-        static const QRegularExpression pill(QStringLiteral("已连接 · \\d\\d:\\d\\d:\\d\\d"));
-        QTRY_VERIFY2_WITH_TIMEOUT(!shownMatch(_window, pill).isEmpty(), qPrintable(screenDump(_window)), kWait);
-        const int start = connectedSeconds(shownMatch(_window, pill));
-        QVERIFY(start >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(connectedSeconds(shownMatch(_window, pill)) > start, kWait);
+        SEE_MATCH(kConnectedPill);
+        const int start = connectedSeconds(shownMatch(_window, kConnectedPill));
+        QTRY_VERIFY_WITH_TIMEOUT(connectedSeconds(shownMatch(_window, kConnectedPill)) > start, kWait);
         SEE(QStringLiteral("已连接"));
         static const QRegularExpression dialNode(QStringLiteral("节点：.*东京 01"));
         QVERIFY2(!shownMatch(_window, dialNode).isEmpty(), qPrintable(screenDump(_window)));
@@ -364,8 +351,7 @@ private slots:
         // The tunnel goes down and comes back up with the new mode.
         SEE(QStringLiteral("正在断开连接…"));
         SEE(QStringLiteral("正在连接 东京 01…"));
-        static const QRegularExpression pill(QStringLiteral("已连接 · \\d\\d:\\d\\d:\\d\\d"));
-        QTRY_VERIFY2_WITH_TIMEOUT(!shownMatch(_window, pill).isEmpty(), qPrintable(screenDump(_window)), kWait);
+        SEE_MATCH(kConnectedPill);
         QCOMPARE(valueNear(_window, QStringLiteral("分流模式")), QStringLiteral("全局代理"));
         QTRY_VERIFY2_WITH_TIMEOUT((sendIntoAdapter(), !isZeroRate(valueNear(_window, QStringLiteral("上传")))),
                                   qPrintable(screenDump(_window)), kWait);

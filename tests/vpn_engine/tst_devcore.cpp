@@ -3,6 +3,7 @@
 #include "core/vpn/core_config_document.h"
 #include "engine_test_tunnels.h"
 #include "support/devcore_fixture.h"
+#include "support/echo_request.h"
 #include "support/netns.h"
 
 #include <QDir>
@@ -15,12 +16,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/ip_icmp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace torvel;
 
@@ -70,29 +65,6 @@ QString ipOutput(const QStringList &args)
     ip.start(QStringLiteral("ip"), args);
     ip.waitForFinished(5000);
     return QString::fromUtf8(ip.readAllStandardOutput());
-}
-
-// One echo request from 172.19.0.1 towards the far end of the tunnel (a raw socket: root).
-bool sendEchoRequest()
-{
-    const int sock = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (sock < 0)
-        return false;
-    unsigned char packet[64] = {};
-    packet[0] = ICMP_ECHO;
-    std::uint32_t sum = 0;
-    for (std::size_t n = 0; n < sizeof packet; n += 2)
-        sum += (packet[n] << 8) | packet[n + 1];
-    while (sum >> 16)
-        sum = (sum & 0xffff) + (sum >> 16);
-    packet[2] = static_cast<unsigned char>(~sum >> 8);
-    packet[3] = static_cast<unsigned char>(~sum & 0xff);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    inet_pton(AF_INET, "172.19.0.2", &to.sin_addr);
-    const bool ok = ::sendto(sock, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) > 0;
-    ::close(sock);
-    return ok;
 }
 
 qint64 counter(const QByteArray &body, const char *key)
@@ -294,7 +266,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QCOMPARE(udp.writeDatagram(datagram, QHostAddress(QStringLiteral("172.19.0.2")), 9), qint64(datagram.size()));
         QTRY_VERIFY_WITH_TIMEOUT(counter(httpGet(QStringLiteral("/connections"), "Bearer abcde").body, "uploadTotal") >= uploadBefore + 5 * 228, 5000);
-        QVERIFY(sendEchoRequest());
+        QVERIFY(test::sendEchoRequest("172.19.0.2"));  // from 172.19.0.1 to the far end
         QTRY_VERIFY_WITH_TIMEOUT(counter(httpGet(QStringLiteral("/connections"), "Bearer abcde").body, "downloadTotal") >= downloadBefore + 84, 5000);
 
         core->terminate();
