@@ -99,10 +99,10 @@ bool isZeroRate(const QString &text)
                                          + screenDump(window())),                                  \
                               kWait)
 
-// Waits until some shown text matches `pattern` completely.
-#define SEE_MATCH(pattern)                                                                         \
-    QTRY_VERIFY2_WITH_TIMEOUT(!shownMatch(window(), pattern).isEmpty(),                            \
-                              qPrintable(QStringLiteral("nothing matches \"%1\"; ").arg((pattern).pattern()) \
+// Waits until some shown text matches the regular expression `re` completely.
+#define SEE_MATCH(re)                                                                              \
+    QTRY_VERIFY2_WITH_TIMEOUT(!shownMatch(window(), re).isEmpty(),                                 \
+                              qPrintable(QStringLiteral("nothing matches \"%1\"; ").arg((re).pattern()) \
                                          + screenDump(window())),                                  \
                               kWait)
 
