@@ -15,7 +15,10 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: parent ? Math.min(parent.width, 560) : 400
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height : 0
+    // The sheet rests on the bottom edge whatever its height becomes (signing in inside the sheet
+    // shrinks it); the opening animation only moves it down by `slide`.
+    property real slide: 0
+    y: parent ? parent.height - height + slide : 0
     height: Math.min(column.implicitHeight + 36, parent ? parent.height - (fullHeight ? 0 : 48) : 600)
     padding: 0
 
@@ -33,7 +36,7 @@ Popup {
     }
 
     enter: Transition {
-        NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; to: sheet.parent ? sheet.parent.height - sheet.height : 0; duration: 240; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "slide"; from: sheet.height; to: 0; duration: 240; easing.type: Easing.OutCubic }
     }
 
     // Built at once rather than deferred: the content alias needs the column's id.

@@ -208,6 +208,37 @@ private slots:
         h.screenshot(name);
     }
 
+    // The sheet's height changes while it rises (signing in hides the form) and after it is up:
+    // either way it comes to rest on the bottom edge.
+    void sheetStaysOnBottomEdge_data()
+    {
+        QTest::addColumn<bool>("whileOpening");
+        QTest::newRow("while opening") << true;
+        QTest::newRow("when open") << false;
+    }
+    void sheetStaysOnBottomEdge()
+    {
+        QFETCH(bool, whileOpening);
+        test::Watchdog dog(20000);
+        svc.sessionFacts.status = home::SessionFacts::Status::loggedOut;
+        ScreenHarness h(&svc);
+        QVERIFY(h.show(420, 860, QStringLiteral("HomePage { id: page; anchors.fill: parent }")));
+        QObject *popup = h.find("connectSheetPopup");
+        QObject *page = h.find("homePage");
+        QVERIFY(popup && page);
+        QMetaObject::invokeMethod(page, "showConnectSheet");
+        QTRY_VERIFY(popup->property("visible").toBool());
+        const qreal tall = popup->property("height").toReal();
+        if (!whileOpening)
+            QTRY_VERIFY(popup->property("opened").toBool());
+        QVERIFY(!whileOpening || !popup->property("opened").toBool());
+        svc.sessionFacts.status = home::SessionFacts::Status::loggedIn;
+        svc.notify();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_VERIFY(popup->property("height").toReal() < tall);
+        QTRY_COMPARE(popup->property("y").toReal() + popup->property("height").toReal(), 860.0);
+    }
+
     void routingPicker()
     {
         test::Watchdog dog(20000);

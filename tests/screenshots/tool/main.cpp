@@ -9,6 +9,7 @@
 #include "app/app_main.h"
 #include "controls/torvel_dialogs.h"
 #include "controls/torvel_theme.h"
+#include "scene_connection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,6 +124,8 @@ int main(int argc, char **argv)
         return 2;
     }
     torvel::buildTorvelTheme(true);
+    // Scenes of the connection screens script the tunnel and session with this type.
+    qmlRegisterType<torvel::scenes::SceneConnection>("TorvelScenes", 1, 0, "SceneConnection");
     const QDir scenes(QString::fromLocal8Bit(argv[1]));
     QDir out(QString::fromLocal8Bit(argv[2]));
     out.mkpath(QStringLiteral("."));
