@@ -1,6 +1,7 @@
 // TorvelVPN: the host program. Owns the window, the tray icon and the window channel; everything
 // else lives in the application module started by startTorvelApp().
 #include "app/app_main.h"
+#include "app/first_frame_marker.h"
 #include "core/window/method_channel.h"
 #include "runner/command_line.h"
 #include "runner/host_window.h"
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
 
     QObject::connect(&window, &HostWindow::firstFrameShown, &window, [&tray] { tray->add(); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] { window.showMainWindow(); });
+    installFirstFrameMarker(window);
     window.show();
     const int code = app.exec();
     ChannelMessenger::instance()->setHandler(QStringLiteral("torvel/window"), {});
