@@ -155,7 +155,11 @@ private slots:
         auto *model = qvariant_cast<NodesModel *>(tab->property("model"));
         QVERIFY(model);
         // The product's 3 s connect timeout would make this wave last 12 s; 1 s keeps it short.
-        model->setProbeSettings({1000ms, dead.port(), tcpConnectProbe});
+        // scripts/bench sets TORVEL_PROBE_TIMEOUT_MS=3000 to measure the product's wave.
+        const int timeoutMs = qEnvironmentVariableIntValue("TORVEL_PROBE_TIMEOUT_MS") > 0
+            ? qEnvironmentVariableIntValue("TORVEL_PROBE_TIMEOUT_MS")
+            : 1000;
+        model->setProbeSettings({std::chrono::milliseconds(timeoutMs), dead.port(), tcpConnectProbe});
         QElapsedTimer clock;
         qint64 last = -1, worst = 0;
         int frames = 0;
@@ -170,14 +174,14 @@ private slots:
         clock.start();
         model->retry();
         QTRY_VERIFY_WITH_TIMEOUT(model->pendingProbes() > 0, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(wave.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(wave.size(), 1, 4 * timeoutMs + 16000);
         const qint64 waveMs = clock.elapsed();
-        qInfo("probe wave over 38 nodes (19 dead, 1 s timeout): %lld ms, %d frames, longest frame gap %lld ms",
-              waveMs, frames, worst);
+        qInfo("probe wave over 38 nodes (19 dead, %d ms timeout): %lld ms, %d frames, longest frame gap %lld ms",
+              timeoutMs, waveMs, frames, worst);
         QVERIFY2(worst < 250, qPrintable(QString::number(worst)));
         QVERIFY(frames > 20);
         // Every probe ran at once: the wave lasts about four timeouts, not nineteen times that.
-        QVERIFY2(waveMs < 4 * 1000 + 3000, qPrintable(QString::number(waveMs)));
+        QVERIFY2(waveMs < 4 * timeoutMs + 3000, qPrintable(QString::number(waveMs)));
         QVERIFY(model->latencyOf("n0").has_value());
         QVERIFY(!model->latencyOf("n1").has_value());
     }

@@ -1,0 +1,255 @@
+// torvel-bench: the measurements of scripts/bench that need the client's own objects.
+//
+//   torvel-bench signin EMAIL PASSWORD
+//       Signs in through the product's session against TORVEL_API_BASE_URL and leaves the
+//       stored sign-in in TORVEL_DATA_DIR, so a later TorvelVPN starts on the main shell.
+//   torvel-bench connect [--runs N]
+//       Signs in (the stored sign-in from `signin`), then N times: autoConnect through the real
+//       tunnel controller and platform engine (the core found through TORVEL_CORE_DIR) until
+//       connected, and disconnect. Prints "CONNECT_MS <ms>" per run and "FLOOR_MS <ms>".
+//       Needs the rights to create an adapter (scripts/bench runs it in a network namespace).
+//   torvel-bench app [--connect]
+//       Hosts the application module in a 400 x 780 window the way TorvelVPN does (without the
+//       tray icon) and prints "FIRST_FRAME <epoch ms>". With --connect: once the stored sign-in
+//       is restored, autoConnect through the module's own tunnel controller, "CONNECTED <ms>"
+//       (or "FAILED <reason>"), then "DISCONNECTED <state>" should the tunnel ever leave
+//       connected. Runs until it is ended (scripts/bench reads its memory and CPU meanwhile).
+//
+// Everything is read from the application settings (TORVEL_* environment), like the program.
+#include "core/auth/auth_service.h"
+#include "core/auth/auth_store.h"
+#include "core/net/api_client.h"
+#include "core/session/session_controller.h"
+#include "core/settings/app_settings.h"
+#include "core/vpn/bounded_wait.h"
+#include "core/vpn/platform_vpn_engine.h"
+#include "core/vpn/tunnel_controller.h"
+#include "app/app_main.h"
+#include "app/first_frame_marker.h"
+
+#include <QApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QElapsedTimer>
+
+#include <QCoroTask>
+
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(TorvelPlugin)
+
+using namespace torvel;
+
+namespace {
+
+void out(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+}
+
+struct Client {
+    ApiClient api{appSettings().apiBaseUrl};
+    AuthService auth{&api, AuthStore()};
+    SessionController session{&auth};
+};
+
+QCoro::Task<int> signIn(QString email, QString password)
+{
+    Client c;
+    co_await c.session.bootstrap();
+    const bool ok = co_await c.session.login(email, password);
+    if (!ok) {
+        err(QStringLiteral("sign-in failed: ") + c.session.message().value_or(QString()));
+        co_return 1;
+    }
+    out(QStringLiteral("SIGNED_IN %1").arg(AuthStore().filePath()));
+    co_return 0;
+}
+
+// Every state/step change of the tunnel with its time since restart(), to show where a connect
+// spends its time. Built outside the coroutines (a lambda there must not capture their locals).
+class StageTrace {
+public:
+    explicit StageTrace(TunnelController *tunnel)
+    {
+        _clock.start();
+        _connection = QObject::connect(tunnel, &TunnelController::changed, tunnel, [this, tunnel] {
+            const QString stage = QStringLiteral("%1/%2").arg(tunnel->stateName()).arg(tunnel->step());
+            if (stage == _last)
+                return;
+            _last = stage;
+            _stages << QStringLiteral("%1@%2").arg(stage).arg(_clock.elapsed());
+        });
+    }
+    ~StageTrace() { QObject::disconnect(_connection); }
+    StageTrace(const StageTrace &) = delete;
+    StageTrace &operator=(const StageTrace &) = delete;
+
+    void restart()
+    {
+        _stages.clear();
+        _last.clear();
+        _clock.restart();
+    }
+    qint64 elapsed() const { return _clock.elapsed(); }
+    QString text() const { return _stages.join(QLatin1Char(' ')); }
+
+private:
+    QElapsedTimer _clock;
+    QStringList _stages;
+    QString _last;
+    QMetaObject::Connection _connection;
+};
+
+QCoro::Task<int> connectRuns(int runs)
+{
+    Client c;
+    co_await c.session.bootstrap();
+    if (!c.session.isLoggedIn()) {
+        err(QStringLiteral("not signed in: run `torvel-bench signin` with the same TORVEL_DATA_DIR first"));
+        co_return 1;
+    }
+    std::unique_ptr<CoreVpnEngine> engine = createPlatformVpnEngine();
+    co_await engine->cleanupOrphans();
+    TunnelController tunnel(&c.api, engine.get(), &c.session);
+    out(QStringLiteral("FLOOR_MS %1").arg(tunnel.timings().minimumHold.count()));
+
+    StageTrace trace(&tunnel);
+    int failures = 0;
+    for (int i = 0; i < runs; ++i) {
+        trace.restart();
+        co_await tunnel.autoConnectAsync();
+        const qint64 elapsed = trace.elapsed();
+        if (!tunnel.isConnected()) {
+            err(QStringLiteral("run %1: not connected (%2): %3")
+                    .arg(i + 1)
+                    .arg(tunnel.stateName(), tunnel.errorMessage()));
+            ++failures;
+            break;
+        }
+        out(QStringLiteral("CONNECT_MS %1").arg(elapsed));
+        out(QStringLiteral("TRACE %1").arg(trace.text()));
+        co_await tunnel.disconnectAsync();
+        if (!tunnel.isIdle()) {
+            err(QStringLiteral("run %1: disconnect ended %2: %3")
+                    .arg(i + 1)
+                    .arg(tunnel.stateName(), tunnel.errorMessage()));
+            ++failures;
+            break;
+        }
+        co_await pauseFor(std::chrono::milliseconds(200));
+    }
+    co_return failures == 0 ? 0 : 1;
+}
+
+void reportDrops(TunnelController *tunnel)
+{
+    QObject::connect(tunnel, &TunnelController::changed, tunnel, [tunnel] {
+        if (!tunnel->isConnected())
+            out(QStringLiteral("DISCONNECTED %1 %2").arg(tunnel->stateName(), tunnel->errorMessage()));
+    });
+}
+
+// Waits for the restored sign-in, then connects once and reports the tunnel's state from then on.
+QCoro::Task<void> connectHosted(QPointer<SessionController> session, QPointer<TunnelController> tunnel)
+{
+    for (int i = 0; i < 300 && session && session->isRestoring(); ++i)
+        co_await pauseFor(std::chrono::milliseconds(100));
+    if (!session || !tunnel)
+        co_return;
+    if (!session->isLoggedIn()) {
+        out(QStringLiteral("FAILED not signed in after start"));
+        co_return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    co_await tunnel->autoConnectAsync();
+    if (!tunnel)
+        co_return;
+    if (!tunnel->isConnected()) {
+        out(QStringLiteral("FAILED %1: %2").arg(tunnel->stateName(), tunnel->errorMessage()));
+        co_return;
+    }
+    out(QStringLiteral("CONNECTED %1").arg(clock.elapsed()));
+    reportDrops(tunnel);
+}
+
+int hostApp(bool connect)
+{
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.setTitle(QStringLiteral("TorvelVPN"));
+    window.resize(400, 780);
+    installFirstFrameMarker(window);
+    TorvelApplication *application = startTorvelApp(engine, window, {});
+    if (!application) {
+        err(QStringLiteral("the application module did not start"));
+        return 1;
+    }
+    if (connect) {
+        QPointer<SessionController> session = application->findChild<SessionController *>();
+        QPointer<TunnelController> tunnel = application->findChild<TunnelController *>();
+        if (!session || !tunnel) {
+            out(QStringLiteral("FAILED the application module builds no session/tunnel controller on this tree"));
+        } else {
+            runDetached(connectHosted(session, tunnel));
+        }
+    }
+    window.show();
+    return QCoreApplication::exec();
+}
+
+int usage()
+{
+    err(QStringLiteral("usage: torvel-bench signin EMAIL PASSWORD\n"
+                       "       torvel-bench connect [--runs N]\n"
+                       "       torvel-bench app [--connect]"));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("app")) {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("TorvelVPN"));
+        const QStringList args = app.arguments().mid(2);
+        if (!args.isEmpty() && args != QStringList{QStringLiteral("--connect")})
+            return usage();
+        return hostApp(!args.isEmpty());
+    }
+
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QCoro::Task<int> task;
+    if (mode == QLatin1String("signin") && args.size() == 3) {
+        task = signIn(args[1], args[2]);
+    } else if (mode == QLatin1String("connect")) {
+        int runs = 5;
+        if (args.size() == 3 && args[1] == QLatin1String("--runs"))
+            runs = std::max(1, args[2].toInt());
+        else if (args.size() != 1)
+            return usage();
+        task = connectRuns(runs);
+    } else {
+        return usage();
+    }
+    int code = 1;
+    task.then([&code](int rc) {
+        code = rc;
+        QCoreApplication::exit(rc);
+    });
+    app.exec();
+    return code;
+}
