@@ -10,8 +10,8 @@
 //       Needs the rights to create an adapter (scripts/bench runs it in a network namespace).
 //   torvel-bench app [--connect]
 //       Hosts the application module in a 400 x 780 window the way TorvelVPN does (without the
-//       tray icon) and prints "FIRST_FRAME <epoch ms>". With --connect: once the stored sign-in
-//       is restored, autoConnect through the module's own tunnel controller, "CONNECTED <ms>"
+//       tray icon) and prints "FIRST_FRAME <epoch ms>". With --connect: a second after the first
+//       frame, once the stored sign-in is restored, autoConnect through the module's own tunnel controller, "CONNECTED <ms>"
 //       (or "FAILED <reason>"), then "DISCONNECTED <state>" should the tunnel ever leave
 //       connected. Runs until it is ended (scripts/bench reads its memory and CPU meanwhile).
 //
@@ -33,6 +33,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -188,7 +189,7 @@ int hostApp(bool connect)
     QQmlEngine engine;
     QQuickWindow window;
     window.setTitle(QStringLiteral("TorvelVPN"));
-    window.resize(400, 780);
+    window.setGeometry(10, 10, 400, 780);  // as the program's own window
     installFirstFrameMarker(window);
     TorvelApplication *application = startTorvelApp(engine, window, {});
     if (!application) {
@@ -201,7 +202,12 @@ int hostApp(bool connect)
         if (!session || !tunnel) {
             out(QStringLiteral("FAILED the application module builds no session/tunnel controller on this tree"));
         } else {
-            runDetached(connectHosted(session, tunnel));
+            // Like a user: only once the window shows its first frame (and a second later).
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [once, session, tunnel] {
+                QObject::disconnect(*once);
+                QTimer::singleShot(1000, tunnel, [session, tunnel] { runDetached(connectHosted(session, tunnel)); });
+            }, Qt::QueuedConnection);
         }
     }
     window.show();
