@@ -203,9 +203,12 @@ int hostApp(bool connect)
             out(QStringLiteral("FAILED the application module builds no session/tunnel controller on this tree"));
         } else {
             // Like a user: only once the window shows its first frame (and a second later).
-            auto once = std::make_shared<QMetaObject::Connection>();
-            *once = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [once, session, tunnel] {
-                QObject::disconnect(*once);
+            // Queued from the render thread: several swaps may be queued before the first runs.
+            auto started = std::make_shared<bool>(false);
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [started, session, tunnel] {
+                if (*started || !tunnel)
+                    return;
+                *started = true;
                 QTimer::singleShot(1000, tunnel, [session, tunnel] { runDetached(connectHosted(session, tunnel)); });
             }, Qt::QueuedConnection);
         }
