@@ -64,7 +64,7 @@ void sendIntoAdapter()
     const QByteArray datagram(400, 'x');
     for (int i = 0; i < 4; ++i)
         udp.writeDatagram(datagram, QHostAddress(QString::fromLatin1(kAdapterPeer)), 9);
-    sendEchoRequest(kAdapterPeer, 256);
+    sendEchoRequest(kAdapterPeer, 1000);
 }
 
 // The home screen's status pill while connected, with the time since the connection came up.
@@ -77,11 +77,6 @@ int connectedSeconds(const QString &pill)
     if (!m.hasMatch())
         return -1;
     return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
-}
-
-bool isZeroRate(const QString &text)
-{
-    return text.isEmpty() || text == QStringLiteral("0 B/s");
 }
 
 } // namespace
@@ -333,13 +328,14 @@ private slots:
         // into the adapter.
         SEE(QStringLiteral("连接信息"));
         QCOMPARE(valueNear(_window, QStringLiteral("代理 IP")), QStringLiteral("127.0.*.*"));
-        QCOMPARE(valueNear(_window, QStringLiteral("上传")), QStringLiteral("0 B/s"));
-        QTRY_VERIFY2_WITH_TIMEOUT((sendIntoAdapter(), !isZeroRate(valueNear(_window, QStringLiteral("上传")))
-                                                          && !isZeroRate(valueNear(_window, QStringLiteral("下载")))),
+        // The kernel's own neighbour traffic moves the counters by a few bytes a second; the
+        // datagrams and echo answers of the test move them by kilobytes.
+        const auto inKilobytes = [this](const QString &label) {
+            static const QRegularExpression kb(QStringLiteral("^\\d+(\\.\\d+)? (KB|MB)/s$"));
+            return kb.match(valueNear(_window, label)).hasMatch();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT((sendIntoAdapter(), inKilobytes(QStringLiteral("上传")) && inKilobytes(QStringLiteral("下载"))),
                                   qPrintable(screenDump(_window)), kWait);
-        static const QRegularExpression rate(QStringLiteral("^\\d+(\\.\\d+)? (B|KB|MB)/s$"));
-        QVERIFY2(rate.match(valueNear(_window, QStringLiteral("上传"))).hasMatch(), qPrintable(screenDump(_window)));
-        QVERIFY2(rate.match(valueNear(_window, QStringLiteral("下载"))).hasMatch(), qPrintable(screenDump(_window)));
     }
 
     void routingModeChangeReconnects()
@@ -353,7 +349,7 @@ private slots:
         SEE(QStringLiteral("正在连接 东京 01…"));
         SEE_MATCH(kConnectedPill);
         QCOMPARE(valueNear(_window, QStringLiteral("分流模式")), QStringLiteral("全局代理"));
-        QTRY_VERIFY2_WITH_TIMEOUT((sendIntoAdapter(), !isZeroRate(valueNear(_window, QStringLiteral("上传")))),
+        QTRY_VERIFY2_WITH_TIMEOUT((sendIntoAdapter(), valueNear(_window, QStringLiteral("上传")).contains(QStringLiteral("KB/s"))),
                                   qPrintable(screenDump(_window)), kWait);
     }
 
