@@ -101,6 +101,8 @@ Rectangle {
         Flickable {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // As tall as its content when there is room; it scrolls when the window is shorter.
+            Layout.preferredHeight: columns.implicitHeight
             Layout.maximumHeight: columns.implicitHeight
             clip: true
             contentWidth: width
