@@ -6,7 +6,7 @@ import Torvel
 // A bordered row with an icon, a label and a chevron; `danger` turns icon and label red.
 AbstractButton {
     id: control
-    property string icon
+    property string iconName
     property bool danger: false
 
     Layout.fillWidth: true
@@ -27,7 +27,7 @@ AbstractButton {
             Layout.preferredWidth: 22
             Layout.preferredHeight: 22
             size: 22
-            name: control.icon
+            name: control.iconName
             color: control.danger ? TorvelColors.danger : TorvelColors.primary
         }
         CommerceLabel {

@@ -122,16 +122,16 @@ Item {
                     }
                 }
 
-                AccountActionTile { icon: "card_giftcard"; text: "邀请好友"; onClicked: ShellNavigator.push("InvitePage") }
-                AccountActionTile { icon: "receipt_long"; text: "我的订单"; onClicked: ShellNavigator.push("OrdersPage") }
-                AccountActionTile { icon: "support_agent"; text: "联系客服"; onClicked: ShellNavigator.push("SupportPage") }
-                AccountActionTile { icon: "devices"; text: "设备管理"; onClicked: ShellNavigator.push("DevicesPage") }
-                AccountActionTile { icon: "settings"; text: "系统设置"; onClicked: ShellNavigator.push("SettingsPage") }
+                AccountActionTile { iconName: "card_giftcard"; text: "邀请好友"; onClicked: ShellNavigator.push("InvitePage") }
+                AccountActionTile { iconName: "receipt_long"; text: "我的订单"; onClicked: ShellNavigator.push("OrdersPage") }
+                AccountActionTile { iconName: "support_agent"; text: "联系客服"; onClicked: ShellNavigator.push("SupportPage") }
+                AccountActionTile { iconName: "devices"; text: "设备管理"; onClicked: ShellNavigator.push("DevicesPage") }
+                AccountActionTile { iconName: "settings"; text: "系统设置"; onClicked: ShellNavigator.push("SettingsPage") }
                 AccountActionTile {
                     objectName: "signOutTile"
                     Layout.topMargin: 8
                     visible: account.signedIn
-                    icon: "logout"
+                    iconName: "logout"
                     text: "退出登录"
                     danger: true
                     onClicked: account.signOut(tab)

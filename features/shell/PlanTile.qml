@@ -13,6 +13,7 @@ AbstractButton {
 
     implicitHeight: column.implicitHeight + 32
     hoverEnabled: true
+    padding: 16
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     background: Rectangle {
