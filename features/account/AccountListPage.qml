@@ -9,14 +9,18 @@ Rectangle {
     id: page
 
     property string title
-    property var listModel
+    property AccountListModel listModel
     property string errorTitle
     property string emptyIcon
     property string emptyTitle
     property string emptyText
     property Component rowDelegate
-    property Component listHeader
+    // A line above the first row (empty: none).
+    property string summary
     default property alias headerControls: header.trailing
+
+    // A row asked for `action` on `value` (e.g. "revoke" with a device id).
+    signal rowAction(string action, var value)
 
     function notify(text) { snack.show(text) }
 
@@ -49,7 +53,7 @@ Rectangle {
                 onRetry: page.listModel.load()
             }
 
-            ListView {
+            AccountListView {
                 id: list
                 objectName: "accountList"
                 anchors.top: parent.top
@@ -63,7 +67,8 @@ Rectangle {
                 bottomMargin: 24
                 clip: true
                 boundsBehavior: Flickable.DragAndOvershootBounds
-                header: page.listHeader
+                summary: page.summary
+                onRowAction: (action, value) => page.rowAction(action, value)
                 delegate: page.rowDelegate
                 // Pull to refresh.
                 onDragEnded: if (contentY < originY - topMargin - 64) page.listModel.load()

@@ -9,17 +9,15 @@ AccountListPage {
     objectName: "devicesPage"
 
     title: "设备管理"
-    listModel: devices
+    listModel: DevicesModel {
+        id: devices
+        onNotice: text => page.notify(text)
+    }
     errorTitle: "加载失败"
     emptyIcon: "devices"
     emptyTitle: "还没有其他设备"
     emptyText: "在其他设备上登录后会显示在这里"
 
-    DevicesModel {
-        id: devices
-        session: AppServices.session
-        onNotice: text => page.notify(text)
-    }
     Component.onCompleted: devices.open()
 
     AbstractButton {
@@ -50,14 +48,8 @@ AccountListPage {
         }
     }
 
-    listHeader: CommerceLabel {
-        width: ListView.view ? ListView.view.width : 0
-        bottomPadding: 10
-        text: devices.summary
-        color: TorvelColors.textMuted
-        font.pixelSize: 12
-        wrapMode: Text.Wrap
-    }
+    summary: devices.summary
+    onRowAction: (action, value) => devices.revoke(value, page)
 
     rowDelegate: CommerceCard {
         id: row
@@ -142,7 +134,7 @@ AccountListPage {
                 implicitWidth: 64
                 implicitHeight: 32
                 hoverEnabled: true
-                onClicked: devices.revoke(row.modelData.deviceId, page)
+                onClicked: (row.ListView.view as AccountListView).rowAction("revoke", row.modelData.deviceId)
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
                 contentItem: Item {
                     CommerceLabel {

@@ -8,16 +8,14 @@ AccountListPage {
     objectName: "ordersPage"
 
     title: "我的订单"
-    listModel: orders
+    listModel: OrdersModel {
+        id: orders
+    }
     errorTitle: "加载失败"
     emptyIcon: "receipt_long"
     emptyTitle: "还没有订单"
     emptyText: "购买套餐后可在这里查看记录"
 
-    OrdersModel {
-        id: orders
-        session: AppServices.session
-    }
     Component.onCompleted: orders.load()
 
     rowDelegate: CommerceCard {

@@ -9,15 +9,13 @@ AccountListPage {
     objectName: "supportPage"
 
     title: "联系客服"
-    listModel: tickets
+    listModel: SupportModel {
+        id: tickets
+    }
     emptyIcon: "support_agent"
     emptyTitle: "还没有工单"
     emptyText: "遇到问题点右上角「新建工单」"
 
-    SupportModel {
-        id: tickets
-        session: AppServices.session
-    }
     Component.onCompleted: tickets.load()
 
     AbstractButton {

@@ -1,5 +1,6 @@
 #include "features/account/account_list_model.h"
 
+#include "app/app_services.h"
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "core/session/session_controller.h"
@@ -9,7 +10,10 @@
 
 namespace torvel {
 
-AccountListModel::AccountListModel(QObject *parent) : QObject(parent) {}
+AccountListModel::AccountListModel(QObject *parent) : QObject(parent)
+{
+    setSession(AppServices::sessionOf());
+}
 
 void AccountListModel::setSession(SessionController *session)
 {

@@ -21,7 +21,8 @@ namespace torvel {
 // stores nothing.
 class AccountListModel : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("the base of the list screens' models")
     Q_PROPERTY(torvel::SessionController *session READ session WRITE setSession NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ errorText NOTIFY changed)

@@ -11,7 +11,7 @@ namespace torvel {
 
 // The devices screen: where the account is signed in, this machine marked, and the remote
 // sign-out of the others.
-class DevicesModel : public AccountListModel {
+class DevicesModel : public torvel::AccountListModel {  // qualified: the QML type registrar matches base classes by full name
     Q_OBJECT
     QML_ELEMENT
     // This machine's device id, empty until known.

@@ -5,7 +5,7 @@
 namespace torvel {
 
 // The orders screen: the account's orders in the service's order, each as a card.
-class OrdersModel : public AccountListModel {
+class OrdersModel : public torvel::AccountListModel {  // qualified: the QML type registrar matches base classes by full name
     Q_OBJECT
     QML_ELEMENT
 

@@ -35,7 +35,7 @@ public:
 };
 
 // The support screen: the account's tickets and the new-ticket flow.
-class SupportModel : public AccountListModel {
+class SupportModel : public torvel::AccountListModel {  // qualified: the QML type registrar matches base classes by full name
     Q_OBJECT
     QML_ELEMENT
 

@@ -9,7 +9,7 @@ Flickable {
     id: root
     objectName: "accountDesktop"
 
-    property var model
+    property AccountModel model
     signal openPlans()
 
     contentWidth: width
@@ -135,6 +135,8 @@ Flickable {
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
                     }
+                    // Keeps the rows at the top when the row of cards is taller.
+                    Item { Layout.fillHeight: true }
                 }
             }
 

@@ -14,8 +14,6 @@ Rectangle {
 
     InviteModel {
         id: invite
-        session: AppServices.session
-        config: ConfigScope.repository
         onNotice: text => snack.show(text)
     }
     Component.onCompleted: invite.load()

@@ -9,7 +9,9 @@ Flickable {
     id: root
     objectName: "plansDesktop"
 
-    property var model
+    property PlansModel model
+    // The selected plan's row (name, durationText, money, ...).
+    readonly property var selected: root.model ? root.model.selectedPlan : ({})
 
     contentWidth: width
     contentHeight: column.implicitHeight + 48
@@ -33,18 +35,17 @@ Flickable {
             Layout.fillWidth: true
             spacing: 16
             Repeater {
-                model: root.model.plans
+                model: root.model ? root.model.plans : []
+                onItemAdded: (index, item) => (item as AbstractButton).clicked.connect(() => root.model.selectPlan(index))
                 delegate: AbstractButton {
                     id: card
                     required property var modelData
                     required property int index
-                    objectName: "planCard_" + index
+                    objectName: "planCard_" + card.index
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.alignment: Qt.AlignTop
-                    implicitHeight: cardColumn.implicitHeight + 40
                     hoverEnabled: true
-                    onClicked: root.model.selectPlan(index)
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     background: Rectangle {
                         radius: 20
@@ -52,54 +53,48 @@ Flickable {
                         border.width: card.modelData.selected ? 2 : 1
                         border.color: card.modelData.selected ? TorvelColors.blue : TorvelColors.border
                     }
-                    contentItem: Item {
-                        ColumnLayout {
-                            id: cardColumn
-                            x: 0
-                            y: 0
-                            width: parent.width
-                            spacing: 10
-                            Item {
-                                Layout.fillWidth: true
-                                implicitHeight: 20
-                                PlanBadge {
-                                    visible: card.modelData.desktopBadge !== ""
-                                    text: card.modelData.desktopBadge
-                                }
+                    contentItem: ColumnLayout {
+                        spacing: 10
+                        Item {
+                            Layout.fillWidth: true
+                            implicitHeight: 20
+                            PlanBadge {
+                                visible: card.modelData.desktopBadge !== ""
+                                text: card.modelData.desktopBadge
                             }
+                        }
+                        CommerceLabel {
+                            text: card.modelData.name
+                            font.pixelSize: 17
+                            font.weight: Font.ExtraBold
+                        }
+                        RowLayout {
+                            spacing: 4
                             CommerceLabel {
-                                text: card.modelData.name
-                                font.pixelSize: 17
+                                Layout.alignment: Qt.AlignBaseline
+                                text: card.modelData.moneyCompact
+                                font.pixelSize: 30
                                 font.weight: Font.ExtraBold
                             }
-                            RowLayout {
-                                spacing: 4
-                                CommerceLabel {
-                                    Layout.alignment: Qt.AlignBaseline
-                                    text: card.modelData.moneyCompact
-                                    font.pixelSize: 30
-                                    font.weight: Font.ExtraBold
-                                }
-                                CommerceLabel {
-                                    Layout.alignment: Qt.AlignBaseline
-                                    text: " / " + card.modelData.unit
-                                    color: TorvelColors.textMuted
-                                }
+                            CommerceLabel {
+                                Layout.alignment: Qt.AlignBaseline
+                                text: " / " + card.modelData.unit
+                                color: TorvelColors.textMuted
                             }
-                            Rectangle {
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: 1
+                            color: TorvelColors.border
+                        }
+                        Repeater {
+                            model: card.modelData.desktopPerks
+                            delegate: CommerceLabel {
+                                required property string modelData
                                 Layout.fillWidth: true
-                                implicitHeight: 1
-                                color: TorvelColors.border
-                            }
-                            Repeater {
-                                model: card.modelData.desktopPerks
-                                delegate: CommerceLabel {
-                                    required property string modelData
-                                    Layout.fillWidth: true
-                                    text: "✓ " + modelData
-                                    color: TorvelColors.textSecondary
-                                    elide: Text.ElideRight
-                                }
+                                text: "✓ " + modelData
+                                color: TorvelColors.textSecondary
+                                elide: Text.ElideRight
                             }
                         }
                     }
@@ -128,8 +123,8 @@ Flickable {
                         font.pixelSize: 16
                         font.weight: Font.ExtraBold
                     }
-                    PlanSummaryRow { label: "套餐"; value: root.model.selectedPlan.name ?? "" }
-                    PlanSummaryRow { label: "时长"; value: root.model.selectedPlan.durationText ?? "" }
+                    PlanSummaryRow { label: "套餐"; value: root.selected.name ?? "" }
+                    PlanSummaryRow { label: "时长"; value: root.selected.durationText ?? "" }
                     PlanSummaryRow { label: "优惠券"; value: "未使用" }
                     Rectangle {
                         Layout.fillWidth: true
@@ -144,7 +139,7 @@ Flickable {
                             color: TorvelColors.textSecondary
                         }
                         CommerceLabel {
-                            text: root.model.selectedPlan.money ?? ""
+                            text: root.selected.money ?? ""
                             color: TorvelColors.blue
                             font.pixelSize: 26
                             font.weight: Font.ExtraBold

@@ -4,11 +4,13 @@ import Torvel
 // "套餐": the plans screen opened on top of the tabs.
 ShellPushedPage {
     id: page
+    objectName: "plansPage"
     title: "套餐"
+    readonly property PlansModel model: tab.model
     onBack: ShellNavigator.pop()
 
-    ShellTabSlot {
+    PlansTab {
+        id: tab
         anchors.fill: parent
-        page: "PlansTab"
     }
 }

@@ -1,5 +1,6 @@
 #include "features/shell/account_model.h"
 
+#include "app/app_services.h"
 #include "core/session/session_controller.h"
 #include "core/vpn/tunnel_controller.h"
 #include "features/shell/account_format.h"
@@ -22,6 +23,8 @@ QVariantMap infoRow(const QString &label, const QString &value, bool attention =
 AccountModel::AccountModel(QObject *parent) : QObject(parent)
 {
     _confirm = [this](ConfirmOptions options) { return showTorvelConfirm(_context ? _context.data() : this, std::move(options)); };
+    setSession(AppServices::sessionOf());
+    setTunnel(AppServices::tunnelOf());
 }
 
 void AccountModel::setSession(SessionController *session)

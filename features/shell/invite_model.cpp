@@ -1,5 +1,6 @@
 #include "features/shell/invite_model.h"
 
+#include "app/app_services.h"
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
@@ -19,6 +20,8 @@ InviteModel::InviteModel(QObject *parent) : QObject(parent)
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     };
+    setSession(AppServices::sessionOf());
+    setConfig(ConfigScope::repoOf());
 }
 
 void InviteModel::setSession(SessionController *session)

@@ -1,5 +1,6 @@
 #include "features/shell/plans_model.h"
 
+#include "app/app_services.h"
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
@@ -40,6 +41,8 @@ PlansModel::PlansModel(QObject *parent) : QObject(parent)
 {
     _openUrl = [](QString url) { return openExternalUrl(std::move(url)); };
     _confirm = [this](ConfirmOptions options) { return showTorvelConfirm(_context ? _context.data() : this, std::move(options)); };
+    setConfig(ConfigScope::repoOf());
+    setSession(AppServices::sessionOf());
 }
 
 void PlansModel::setConfig(ConfigRepository *config)
@@ -156,6 +159,15 @@ QString PlansModel::channelCode() const
     return list.isEmpty() ? QString() : list.first().code;
 }
 
+QVariantList PlansModel::periods() const
+{
+    const QStringList labels{QStringLiteral("月付"), QStringLiteral("季付"), QStringLiteral("年付")};
+    QVariantList out;
+    for (int i = 0; i < labels.size(); ++i)
+        out.append(QVariantMap{{QStringLiteral("label"), labels[i]}, {QStringLiteral("selected"), _period == i + 1}});
+    return out;
+}
+
 QVariantList PlansModel::channels() const
 {
     const QString current = channelCode();
@@ -182,8 +194,9 @@ QString PlansModel::buyText() const
 QString PlansModel::successMessage(const QString &planName, const std::optional<QDateTime> &expiry, bool hasProfile)
 {
     const QString plan = hasProfile ? planName : QStringLiteral("会员");
-    const QString until = expiry ? QStringLiteral("会员有效期至 ") + account::dateText(*expiry) : QString();
-    return QStringLiteral("开通的是") + plan + QStringLiteral("，") + until + QStringLiteral("，现在就可以连接使用了。");
+    // Without an expiry date its clause is left out with its comma (no "，，" in the sentence).
+    const QString until = expiry ? QStringLiteral("，会员有效期至 ") + account::dateText(*expiry) : QString();
+    return QStringLiteral("开通的是") + plan + until + QStringLiteral("，现在就可以连接使用了。");
 }
 
 void PlansModel::selectPlan(int index)

@@ -35,6 +35,8 @@ class PlansModel : public QObject {
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
     Q_PROPERTY(QVariantMap selectedPlan READ selectedPlan NOTIFY changed)
     Q_PROPERTY(int period READ period NOTIFY changed)
+    // The three period chips: [{label, selected}] for periods 1 to 3.
+    Q_PROPERTY(QVariantList periods READ periods NOTIFY changed)
     // [{code, name, icon, selected}]
     Q_PROPERTY(QVariantList channels READ channels NOTIFY changed)
     Q_PROPERTY(QString channelCode READ channelCode NOTIFY changed)
@@ -66,6 +68,7 @@ public:
     int selectedIndex() const;
     QVariantMap selectedPlan() const;
     int period() const { return _period; }
+    QVariantList periods() const;
     QList<PayChannel> channelList() const;
     QVariantList channels() const;
     // The stored channel while the configuration still offers it, else the first channel.
@@ -78,7 +81,7 @@ public:
     // {code, name, priceCents, money, moneyCompact, yuan, unit, subtitle, perks, badge,
     //  desktopBadge, selected, durationText}
     static QVariantMap planRow(const std::vector<Json> &plans, int index, int selectedIndex);
-    // "开通的是" + plan + "，" + expiry part + "，现在就可以连接使用了。"
+    // "开通的是" + plan + ("，会员有效期至 " + date when there is an expiry) + "，现在就可以连接使用了。"
     static QString successMessage(const QString &planName, const std::optional<QDateTime> &expiry, bool hasProfile);
 
     // Reads plans and channels from `document` instead of the repository (screen previews).

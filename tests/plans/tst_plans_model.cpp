@@ -228,7 +228,8 @@ private slots:
 
     void successMessageWithoutProfile()
     {
-        QCOMPARE(PlansModel::successMessage(QString(), std::nullopt, false), QStringLiteral("开通的是会员，，现在就可以连接使用了。"));
+        QCOMPARE(PlansModel::successMessage(QString(), std::nullopt, false), QStringLiteral("开通的是会员，现在就可以连接使用了。"));
+        QCOMPARE(PlansModel::successMessage(QStringLiteral("月卡"), std::nullopt, true), QStringLiteral("开通的是月卡，现在就可以连接使用了。"));
         QCOMPARE(PlansModel::successMessage(QStringLiteral("年卡"), QDateTime(QDate(2027, 1, 2), QTime(3, 4)), true),
                  QStringLiteral("开通的是年卡，会员有效期至 2027-01-02，现在就可以连接使用了。"));
     }

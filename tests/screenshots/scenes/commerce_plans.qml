@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Torvel
 
-// The plans page with three plans; the quarter plan selected, the messenger wallet chosen.
+// The plans page (pushed over the tabs) with three plans; the quarter plan selected, the messenger wallet chosen.
 Item {
     id: scene
     TorvelBackground { anchors.fill: parent; radial: true }
@@ -10,7 +10,7 @@ Item {
         anchors.fill: parent
         spacing: 0
         TorvelTitleBar { Layout.fillWidth: true }
-        PlansTab { id: tab; Layout.fillWidth: true; Layout.fillHeight: true }
+        PlansPage { id: tab; Layout.fillWidth: true; Layout.fillHeight: true }
     }
     function show() {
         tab.model.previewConfig({ version: 3, sections: {

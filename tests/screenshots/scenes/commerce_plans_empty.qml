@@ -10,7 +10,7 @@ Item {
         anchors.fill: parent
         spacing: 0
         TorvelTitleBar { Layout.fillWidth: true }
-        PlansTab { id: tab; Layout.fillWidth: true; Layout.fillHeight: true }
+        PlansPage { id: tab; Layout.fillWidth: true; Layout.fillHeight: true }
     }
     function show() { tab.model.previewConfig({ version: 1, sections: {} }) }
 }
