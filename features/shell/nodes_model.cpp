@@ -1,10 +1,9 @@
 #include "features/shell/nodes_model.h"
 
+#include "core/vpn/tunnel_probes.h"
+
 #include <QColor>
 #include <QElapsedTimer>
-#include <QTcpSocket>
-
-#include <QCoroSignal>
 
 namespace torvel {
 
@@ -12,25 +11,8 @@ using home::TunnelState;
 
 QCoro::Task<bool> tcpConnectProbe(QString host, quint16 port, std::chrono::milliseconds timeout)
 {
-    QTcpSocket socket;
-    QElapsedTimer watch;
-    watch.start();
-    socket.connectToHost(host, port);
-    // Wait for the socket to settle: connected, or back to unconnected (refused, unreachable,
-    // unknown host) without waiting out the timeout.
-    while (socket.state() != QAbstractSocket::ConnectedState
-           && socket.state() != QAbstractSocket::UnconnectedState) {
-        const auto left = timeout - std::chrono::milliseconds(watch.elapsed());
-        if (left.count() <= 0)
-            break;
-        const auto changed = co_await qCoro(&socket, &QAbstractSocket::stateChanged, left);
-        if (!changed)
-            break;
-    }
-    const bool ok = socket.state() == QAbstractSocket::ConnectedState;
-    // A timed-out attempt would keep trying in the background unless it is cut off here.
-    socket.abort();
-    co_return ok;
+    const std::optional<int> millis = co_await tcpConnectMillis(std::move(host), port, timeout);
+    co_return millis.has_value();
 }
 
 NodesModel::NodesModel(QObject *parent)
