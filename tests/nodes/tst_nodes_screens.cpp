@@ -136,7 +136,23 @@ private slots:
         Blackhole dead;
         QTcpServer live;
         QVERIFY(live.listen(QHostAddress::LocalHost));
+        // The tab opens on an empty list: a wave started with the product's probe settings before
+        // the test's are in place would overlap the one measured here.
         svc.serviceNodes.clear();
+        ScreenHarness h(&svc);
+        // An endless animation keeps asking for frames; the gaps between them show stalls.
+        QVERIFY(h.show(1000, 760, QStringLiteral(
+            "NodesTab { anchors.fill: parent }\n"
+            "  Rectangle { width: 20; height: 20; color: 'red'; RotationAnimation on rotation { from: 0; to: 360; duration: 500; loops: Animation.Infinite } }")));
+        auto *tab = h.find("nodesTab");
+        auto *model = qvariant_cast<NodesModel *>(tab->property("model"));
+        QVERIFY(model);
+        // The product's 3 s connect timeout would make this wave last 6 s (two passes); 1 s keeps it short.
+        // scripts/bench sets TORVEL_PROBE_TIMEOUT_MS=3000 to measure the product's wave.
+        const int timeoutMs = qEnvironmentVariableIntValue("TORVEL_PROBE_TIMEOUT_MS") > 0
+            ? qEnvironmentVariableIntValue("TORVEL_PROBE_TIMEOUT_MS")
+            : 1000;
+        model->setProbeSettings({std::chrono::milliseconds(timeoutMs), dead.port(), tcpConnectProbe});
         for (int i = 0; i < 38; ++i) {
             Json n = Json::object();
             n["code"] = QStringLiteral("n%1").arg(i).toStdString();
@@ -146,20 +162,6 @@ private slots:
             n["port"] = i % 2 ? dead.port() : live.serverPort();
             svc.serviceNodes.push_back(n);
         }
-        ScreenHarness h(&svc);
-        // An endless animation keeps asking for frames; the gaps between them show stalls.
-        QVERIFY(h.show(1000, 760, QStringLiteral(
-            "NodesTab { anchors.fill: parent }\n"
-            "  Rectangle { width: 20; height: 20; color: 'red'; RotationAnimation on rotation { from: 0; to: 360; duration: 500; loops: Animation.Infinite } }")));
-        auto *tab = h.find("nodesTab");
-        auto *model = qvariant_cast<NodesModel *>(tab->property("model"));
-        QVERIFY(model);
-        // The product's 3 s connect timeout would make this wave last 12 s; 1 s keeps it short.
-        // scripts/bench sets TORVEL_PROBE_TIMEOUT_MS=3000 to measure the product's wave.
-        const int timeoutMs = qEnvironmentVariableIntValue("TORVEL_PROBE_TIMEOUT_MS") > 0
-            ? qEnvironmentVariableIntValue("TORVEL_PROBE_TIMEOUT_MS")
-            : 1000;
-        model->setProbeSettings({std::chrono::milliseconds(timeoutMs), dead.port(), tcpConnectProbe});
         QElapsedTimer clock;
         qint64 last = -1, worst = 0;
         int frames = 0;
