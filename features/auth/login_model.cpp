@@ -1,7 +1,7 @@
 #include "features/auth/login_model.h"
 
 #include "app/app_services.h"
-#include "controls/torvel_dialogs.h"
+#include "features/auth/invite_binding.h"
 #include "core/net/api_client.h"
 #include "core/auth/auth_service.h"
 #include "core/net/error_wording.h"
@@ -262,28 +262,7 @@ QCoro::Task<bool> LoginModel::_submit()
 
 QCoro::Task<void> LoginModel::_askInviteCode(QPointer<SessionController> session)
 {
-    if (!session)
-        co_return;
-    // The session is no item: the dialogs open over whatever screen the window shows by then.
-    const std::optional<QString> answer = co_await showTorvelPrompt(session.data());
-    if (!answer || answer->isEmpty() || !session)
-        co_return;
-    const QString code = answer->toUpper();
-    const std::optional<QString> failure = co_await session->bindInvite(code);
-    ConfirmOptions options;
-    options.confirmText = QStringLiteral("知道了");
-    options.cancelText = QStringLiteral("关闭");
-    if (!failure) {
-        options.title = QStringLiteral("绑定成功");
-        options.message = QStringLiteral("邀请码 ") + code + QStringLiteral(" 已生效");
-        options.icon = QStringLiteral("check_circle");
-    } else {
-        options.title = QStringLiteral("绑定失败");
-        options.message = *failure;
-        options.icon = QStringLiteral("error");
-        options.danger = true;
-    }
-    co_await showTorvelConfirm(session.data(), options);
+    co_await askAndBindInviteCode(session);
 }
 
 } // namespace torvel

@@ -161,6 +161,27 @@ Rectangle {
                         }
                     }
 
+                    // A friend's code for whoever skipped it at registration.
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        visible: invite.canBindFriendCode
+                        spacing: 6
+                        AccountActionTile {
+                            objectName: "bindFriendCode"
+                            iconName: "redeem"
+                            text: "填写好友邀请码"
+                            onClicked: invite.bindFriendCode()
+                        }
+                        CommerceLabel {
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 4
+                            text: invite.bindHint
+                            color: TorvelColors.textMuted
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                        }
+                    }
+
                     CommerceCard {
                         Layout.fillWidth: true
                         implicitHeight: rules.implicitHeight + 36

@@ -5,6 +5,7 @@
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "core/session/session_controller.h"
+#include "features/auth/invite_binding.h"
 #include "features/shell/commerce_format.h"
 
 #include <QClipboard>
@@ -108,6 +109,38 @@ QString InviteModel::errorLine() const
     return _error ? friendlyError(*_error) : QString();
 }
 
+bool InviteModel::canBindFriendCode() const
+{
+    if (!_summary || !_summary->is_object())
+        return true;
+    const auto bound = _summary->find("bound");
+    return !(bound != _summary->end() && bound->is_boolean() && bound->get<bool>());
+}
+
+QString InviteModel::bindHint() const
+{
+    return QStringLiteral("注册时没有填写？现在补填，双方各得 ") + rewardLabel(referral().rewardHours) + QStringLiteral("会员");
+}
+
+void InviteModel::bindFriendCode()
+{
+    _bindFriendCode();
+}
+
+QCoro::Task<void> InviteModel::_bindFriendCode()
+{
+    if (_binding || !canBindFriendCode())
+        co_return;
+    QPointer<InviteModel> self(this);
+    _binding = true;
+    const bool bound = co_await askAndBindInviteCode(_session);
+    if (!self)
+        co_return;
+    _binding = false;
+    if (bound)
+        co_await _load(true);
+}
+
 void InviteModel::preview(const QVariantMap &summary)
 {
     _summary = commerce::jsonFromVariant(summary);
@@ -121,10 +154,10 @@ void InviteModel::load()
     _load();
 }
 
-QCoro::Task<void> InviteModel::_load()
+QCoro::Task<void> InviteModel::_load(bool quiet)
 {
     QPointer<InviteModel> self(this);
-    _loading = true;
+    _loading = !quiet;
     _error.reset();
     emit changed();
     Json summary;

@@ -33,6 +33,8 @@ class InviteModel : public QObject {
     Q_PROPERTY(QString commissionText READ commissionText NOTIFY changed)
     Q_PROPERTY(QStringList rules READ rules NOTIFY changed)
     Q_PROPERTY(QString errorLine READ errorLine NOTIFY changed)
+    Q_PROPERTY(bool canBindFriendCode READ canBindFriendCode NOTIFY changed)
+    Q_PROPERTY(QString bindHint READ bindHint NOTIFY changed)
 
 public:
     // Puts a text on the clipboard (tests replace it).
@@ -61,11 +63,19 @@ public:
     QStringList rules() const { return rulesFor(referral()); }
     QString errorLine() const;
     const std::optional<Json> &summary() const { return _summary; }
+    // Whoever skipped the code at registration can still enter a friend's code here, until the
+    // service reports one bound.
+    bool canBindFriendCode() const;
+    QString bindHint() const;
 
     Q_INVOKABLE void load();
     // Shows `summary` as if it had just been loaded (screen previews).
     Q_INVOKABLE void preview(const QVariantMap &summary);
-    QCoro::Task<void> _load();
+    // `quiet`: refresh what is shown without the loading state (after a binding).
+    QCoro::Task<void> _load(bool quiet = false);
+    // The invitation-code prompt and the binding; the summary is reloaded after a success.
+    Q_INVOKABLE void bindFriendCode();
+    QCoro::Task<void> _bindFriendCode();
     // Copies a non-empty code and says so; false when there is nothing to copy.
     Q_INVOKABLE bool copyCode();
 
@@ -82,6 +92,7 @@ private:
     ClipboardHook _clipboard;
     std::optional<Json> _summary;
     bool _loading = true;
+    bool _binding = false;
     std::optional<QString> _error;
 };
 

@@ -1,12 +1,16 @@
 // The invite screen: reward wording, the rules with and without a referral section, the
-// summary, the copy button and the error line.
+// summary, the copy button, the error line and the late binding of a friend's code.
+#include "controls/torvel_theme.h"
 #include "core/config/config_repository.h"
 #include "features/shell/invite_model.h"
 
 #include "../account/session_fixture.h"
+#include "support/screen_driver.h"
 #include "support/test_watchdog.h"
 
 #include <QtTest>
+
+#include <memory>
 
 using namespace torvel;
 using torvel::test::await;
@@ -29,7 +33,33 @@ std::unique_ptr<ConfigRepository> repositoryWith(SessionFixture &fx, const Json 
 class TstInviteModel : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<test::DialogHostWindow> _host;
+
+    // Types `typed` into the open invitation prompt and presses its `button`.
+    bool answerPrompt(const QString &typed, const QString &button)
+    {
+        QObject *prompt = test::openedDialog();
+        if (!prompt || prompt->property("title").toString() != QStringLiteral("填写邀请码"))
+            return false;
+        auto *content = prompt->property("contentItem").value<QQuickItem *>();
+        QQuickItem *field = test::findItem(content, QStringLiteral("promptField"));
+        if (!field || !QTest::qWaitFor([field] { return field->hasActiveFocus(); }))
+            return false;
+        for (const QChar ch : typed)
+            QTest::keyClick(_host->window.get(), ch.toLatin1());
+        return test::clickInDialog(_host->window.get(), prompt, button);
+    }
+
 private slots:
+    void initTestCase()
+    {
+        buildTorvelTheme(true);
+        _host = std::make_unique<test::DialogHostWindow>();
+        QVERIFY(_host->open());
+    }
+
+    void cleanupTestCase() { _host.reset(); }
+
     void rewardLabel_data()
     {
         QTest::addColumn<qint64>("hours");
@@ -138,6 +168,87 @@ private slots:
         QVERIFY(!model.canCopy());
         QCOMPARE(model.invitedText(), QStringLiteral("0 人"));
         QVERIFY(model.errorLine().isEmpty());
+    }
+
+    // Skipped at registration: the page offers the prompt until the service reports a code bound.
+    void bindsAFriendsCodeLater()
+    {
+        test::Watchdog watchdog;
+        SessionFixture fx;
+        fx.signIn(Json::object());
+        fx.server.on("GET", QStringLiteral("/v1/referral"), FixtureResponse::envelope(Json{{"code", "OWN123"}, {"bound", false}}));
+        fx.server.on("POST", QStringLiteral("/v1/referral/bind"), FixtureResponse::envelope(Json{{"reward_hours", 72}}));
+        InviteModel model;
+        model.setSession(fx.session.get());
+        await(model._load());
+        QVERIFY(model.canBindFriendCode());
+        QCOMPARE(model.bindHint(), QStringLiteral("注册时没有填写？现在补填，双方各得 2 小时会员"));
+
+        bool finished = false;
+        model._bindFriendCode().then([&finished] { finished = true; });
+        // While the prompt is open a second tap asks nothing more.
+        QVERIFY(test::openedDialog());
+        bool second = false;
+        model._bindFriendCode().then([&second] { second = true; });
+        QTRY_VERIFY(second);
+        fx.server.on("GET", QStringLiteral("/v1/referral"), FixtureResponse::envelope(Json{{"code", "OWN123"}, {"bound", true}}));
+        const int profileLoads = fx.server.requestCount("GET", QStringLiteral("/v1/me"));
+        QVERIFY(answerPrompt(QStringLiteral("fr1end"), QStringLiteral("dialogConfirm")));
+
+        QObject *result = nullptr;
+        QTRY_VERIFY((result = TorvelDialogs::instance()->current())
+                    && result->property("title").toString() == QStringLiteral("绑定成功"));
+        QTRY_VERIFY(result->property("opened").toBool());
+        QCOMPARE(result->property("message").toString(), QStringLiteral("邀请码 FR1END 已生效"));
+        QCOMPARE(fx.server.requestCount("POST", QStringLiteral("/v1/referral/bind")), 1);
+        for (const auto &r : fx.server.requests())
+            if (r.path == QStringLiteral("/v1/referral/bind"))
+                QCOMPARE(QString::fromStdString(r.json()["code"].get<std::string>()), QStringLiteral("FR1END"));
+        // The reward shows in the account at once.
+        QVERIFY(fx.server.requestCount("GET", QStringLiteral("/v1/me")) > profileLoads);
+        QVERIFY(test::clickInDialog(_host->window.get(), result, QStringLiteral("dialogConfirm")));
+        QTRY_VERIFY(finished);
+        // Reloaded: bound now, the entry goes away; the page never fell back to its loading state.
+        QVERIFY(!model.canBindFriendCode());
+        QVERIFY(!model.loading());
+        QCOMPARE(model.codeText(), QStringLiteral("OWN123"));
+    }
+
+    void failedOrDismissedBindingKeepsTheEntry()
+    {
+        test::Watchdog watchdog;
+        SessionFixture fx;
+        fx.signIn(Json::object());
+        fx.server.on("GET", QStringLiteral("/v1/referral"), FixtureResponse::envelope(Json{{"code", "OWN123"}}));
+        fx.server.on("POST", QStringLiteral("/v1/referral/bind"),
+                     FixtureResponse::json({{"code", 40006}, {"message", "不能填写自己的邀请码"}}, 400));
+        InviteModel model;
+        model.setSession(fx.session.get());
+        await(model._load());
+        const int referralLoads = fx.server.requestCount("GET", QStringLiteral("/v1/referral"));
+
+        // Dismissed: nothing is sent.
+        bool finished = false;
+        model._bindFriendCode().then([&finished] { finished = true; });
+        QVERIFY(answerPrompt(QStringLiteral("abc"), QStringLiteral("dialogCancel")));
+        QTRY_VERIFY(finished);
+        QCOMPARE(fx.server.requestCount("POST", QStringLiteral("/v1/referral/bind")), 0);
+        QTRY_VERIFY(!TorvelDialogs::instance()->current());
+
+        // Refused: the service's reason in the danger dialog; the entry stays.
+        finished = false;
+        model._bindFriendCode().then([&finished] { finished = true; });
+        QVERIFY(answerPrompt(QStringLiteral("own123"), QStringLiteral("dialogConfirm")));
+        QObject *result = nullptr;
+        QTRY_VERIFY((result = TorvelDialogs::instance()->current())
+                    && result->property("title").toString() == QStringLiteral("绑定失败")
+                    && result->property("opened").toBool());
+        QCOMPARE(result->property("message").toString(), QStringLiteral("不能填写自己的邀请码"));
+        QVERIFY(result->property("danger").toBool());
+        QVERIFY(test::clickInDialog(_host->window.get(), result, QStringLiteral("dialogCancel")));
+        QTRY_VERIFY(finished);
+        QVERIFY(model.canBindFriendCode());
+        QCOMPARE(fx.server.requestCount("GET", QStringLiteral("/v1/referral")), referralLoads);
     }
 };
 
