@@ -4,6 +4,10 @@
 // the stand-in core (torvel-devcore) started by the real Linux engine, all inside a private
 // network namespace, so the adapter, its addresses and every port stay inside the test.
 //
+// The journey of a new user: register, skip the invitation prompt and bind a friend's code later
+// from "我的", buy a plan on the cashier page, see it in "我的", measure the nodes, connect,
+// change the routing mode, disconnect, sign out another device, sign out.
+//
 // The steps run in order and share the one running program; after a failed step the rest skip.
 #include "app/app_main.h"
 #include "controls/torvel_dialogs.h"
@@ -18,16 +22,22 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <QWheelEvent>
 #include <QtTest>
 
-
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace torvel;
@@ -51,6 +61,10 @@ const char *kNodes = R"([
   {"code": "sg-01", "name": "新加坡 01", "region": "SG", "description": "新加坡 · 新上线", "protocols": ["vless-reality"], "load": 37, "host": "127.0.0.13"},
   {"code": "de-01", "name": "法兰克福 01", "region": "DE", "description": "德国 · 维护中", "protocols": ["vless-reality"], "load": 95, "host": "127.0.0.14", "closed": true}
 ])";
+
+// The new user of the journey.
+const QString kUserEmail = QStringLiteral("journey@torvel.test");
+const QString kUserPassword = QStringLiteral("journey2026");
 
 // The far end of the adapter (the core document gives the adapter 172.19.0.1/30).
 const char *kAdapterPeer = "172.19.0.2";
@@ -102,7 +116,7 @@ int connectedSeconds(const QString &pill)
                               kWait)
 
 #define CLICK(text)                                                                                \
-    QVERIFY2(clickText(window(), text),                                                            \
+    QVERIFY2(pagesSettled() && clickText(window(), text),                                          \
              qPrintable(QStringLiteral("nothing reads \"%1\"; ").arg(text) + screenDump(window())))
 
 class TestUserJourney : public QObject {
@@ -116,6 +130,8 @@ class TestUserJourney : public QObject {
     QQuickWindow *_window = nullptr;
     TorvelApplication *_app = nullptr;
 
+    quint64 _wheelTime = 0;
+    QString _planUntil;   // the plan's end as the success dialog gave it
     bool _broken = false;
     QElapsedTimer _stepClock;
     QElapsedTimer _totalClock;
@@ -146,7 +162,7 @@ class TestUserJourney : public QObject {
     bool typeInto(const QString &name, const QString &text)
     {
         QQuickItem *input = findItem(_window->contentItem(), name);
-        if (!clickItem(_window, input) || !QTest::qWaitFor([&] { return input->hasActiveFocus(); }, kWait))
+        if (!settled(input) || !clickItem(_window, input) || !QTest::qWaitFor([&] { return input->hasActiveFocus(); }, kWait))
             return false;
         QTest::keyClick(_window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(_window, Qt::Key_Backspace);
@@ -171,9 +187,12 @@ class TestUserJourney : public QObject {
         return opened ? found : nullptr;
     }
 
-    bool dialogClosed()
+    // Waits until `dialog` has answered and its closing transition has played out (until then
+    // it still takes the clicks meant for the screen under it).
+    bool dialogClosed(QObject *dialog)
     {
-        return QTest::qWaitFor([] { return TorvelDialogs::instance()->current() == nullptr; }, kWait);
+        const QPointer<QObject> guard(dialog);
+        return QTest::qWaitFor([&guard] { return !guard && TorvelDialogs::instance()->current() == nullptr; }, kWait);
     }
 
     QString dialogText(QObject *dialog, const QString &name)
@@ -181,6 +200,130 @@ class TestUserJourney : public QObject {
         auto *content = dialog ? dialog->property("contentItem").value<QQuickItem *>() : nullptr;
         QQuickItem *item = findItem(content, name);
         return item ? item->property("text").toString() : QString();
+    }
+
+    // Waits until `item` is laid out (has a size) and has stayed in place for a moment: a field
+    // that has just appeared may still be placed by its layout on the next frame.
+    bool settled(QQuickItem *item)
+    {
+        if (!item)
+            return false;
+        QRectF last;
+        QElapsedTimer still;
+        still.start();
+        return pagesSettled() && QTest::qWaitFor(
+            [&] {
+                const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                if (now != last || now.isEmpty()) {
+                    last = now;
+                    still.restart();
+                    return false;
+                }
+                return still.elapsed() >= 150;
+            },
+            kWait);
+    }
+
+    // Waits until no page transition runs: the page stack takes no input while it pushes or pops.
+    bool pagesSettled()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const std::function<bool(QQuickItem *)> busy = [&busy](QQuickItem *item) {
+                    if (item->inherits("QQuickStackView") && item->property("busy").toBool())
+                        return true;
+                    const QList<QQuickItem *> children = item->childItems();
+                    return std::any_of(children.begin(), children.end(), busy);
+                };
+                return !busy(_window->contentItem());
+            },
+            kWait);
+    }
+
+    // The back arrow of the page on top (pushed pages hide the ones under them).
+    bool clickBack()
+    {
+        QQuickItem *back = nullptr;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                back = nullptr;
+                for (QQuickItem *item : shownItems(QStringLiteral("pageBack")))
+                    back = item;
+                return back != nullptr;
+            },
+            kWait);
+        return found && settled(back) && clickItem(_window, back);
+    }
+
+    // Items named `name` that are visible all the way up and inside the window.
+    QList<QQuickItem *> shownItems(const QString &name)
+    {
+        QList<QQuickItem *> out;
+        const QRectF area(0, 0, _window->width(), _window->height());
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item || !item->isVisible() || item->opacity() <= 0.01)
+                return;
+            if (item->objectName() == name && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(area))
+                out << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(_window->contentItem());
+        return out;
+    }
+
+    // Scrolls the list that holds the text `text` with the mouse wheel until the text is
+    // wholly inside the list, as a user does before tapping an entry low on the page.
+    bool scrollTo(const QString &text)
+    {
+        QQuickItem *item = nullptr;
+        if (!pagesSettled() || !QTest::qWaitFor([&] { return (item = laidOutText(text)) != nullptr; }, kWait))
+            return false;
+        QQuickItem *list = item->parentItem();
+        while (list && !list->inherits("QQuickFlickable"))
+            list = list->parentItem();
+        if (!list)
+            return true;
+        for (int turn = 0; turn < 20; ++turn) {
+            const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (box.top() >= view.top() && box.bottom() <= view.bottom())
+                return true;
+            const QPointF at = view.center();
+            QWheelEvent wheel(at, _window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, box.bottom() > view.bottom() ? -120 : 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            // Each notch a while after the one before, as a hand turns the wheel.
+            _wheelTime += 500;
+            wheel.setTimestamp(_wheelTime);
+            QGuiApplication::sendEvent(_window, &wheel);
+            // Let the list come to rest before looking again.
+            QTest::qWaitFor([list] { return !list->property("moving").toBool(); }, kWait);
+            if (!(item = laidOutText(text)))
+                return false;
+        }
+        return false;
+    }
+
+    // A visible text item reading `text`, also one scrolled out of its list's view.
+    QQuickItem *laidOutText(const QString &text)
+    {
+        const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            if (!item->isVisible() || item->opacity() <= 0.01)
+                return nullptr;
+            if (item->inherits("QQuickText") && item->property("text").toString() == text)
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = find(child))
+                    return found;
+            return nullptr;
+        };
+        return find(_window->contentItem());
+    }
+
+    // Waits for the notice `text` of a page's snack bar.
+    bool noticeShown(const QString &text)
+    {
+        return QTest::qWaitFor([&] { return showsText(_window, text); }, kWait);
     }
 
 private slots:
@@ -191,7 +334,8 @@ private slots:
         QVERIFY(_dir.isValid());
         _watchdog = std::make_unique<Watchdog>(240000);
 
-        // The service, seeded (its demo account is the fallback sign-in), with the journey's nodes.
+        // The service, seeded (the demo account is the friend whose invitation code the new user
+        // enters), with the journey's nodes.
         QFile nodes(_dir.filePath(QStringLiteral("nodes.json")));
         QVERIFY(nodes.open(QIODevice::WriteOnly));
         nodes.write(kNodes);
@@ -263,20 +407,129 @@ private slots:
 
     // --- the journey ---
 
-    void signIn()
+    void registerAndSkipTheInvitation()
     {
-        // A fresh data folder: the sign-in form with nothing filled in.
+        // A fresh data folder: the sign-in form; the user switches to registration.
         SEE(QStringLiteral("欢迎回来"));
         SEE(QStringLiteral("登录后即可连接节点"));
-        QVERIFY(typeInto(QStringLiteral("emailInput"), QString::fromLatin1(DevserviceProcess::demoEmail)));
-        QVERIFY(typeInto(QStringLiteral("passwordInput"), QString::fromLatin1(DevserviceProcess::demoPassword)));
-        CLICK(QStringLiteral("登录"));
-        // The main shell: the four tabs and the home screen, not connected.
-        SEE(QStringLiteral("我的"));
+        CLICK(QStringLiteral("还没有账号？立即注册"));
+        SEE(QStringLiteral("创建账号"));
+        SEE(QStringLiteral("填写邮箱和密码即可开始"));
+        SEE(QStringLiteral("确认密码"));
+        QVERIFY(typeInto(QStringLiteral("emailInput"), kUserEmail));
+        QVERIFY(typeInto(QStringLiteral("passwordInput"), kUserPassword));
+        QVERIFY(typeInto(QStringLiteral("confirmInput"), kUserPassword));
+        CLICK(QStringLiteral("注册并登录"));
+        // Signed in at once; the invitation prompt opens over the main shell.
+        QObject *prompt = dialogTitled(QStringLiteral("填写邀请码"));
+        QVERIFY2(prompt, qPrintable(screenDump(_window)));
+        SEE(QStringLiteral("填写好友邀请码，双方都可获得奖励。也可以稍后在「我的」中填写。"));
+        QVERIFY(clickInDialog(_window, prompt, QStringLiteral("dialogCancel")));
+        // Skipped: nothing is bound and no second dialog follows.
+        QVERIFY(dialogClosed(prompt));
         SEE(QStringLiteral("未连接"));
-        SEE(QStringLiteral("点击连接"));
-        SEE(QStringLiteral("开始连接"));
         NOT_SEE(QStringLiteral("欢迎回来"));
+        QVERIFY(!TorvelDialogs::instance()->current());
+        // "我的": the new account, no plan yet.
+        QVERIFY(selectTab(QStringLiteral("我的")));
+        SEE(kUserEmail);
+        SEE(QStringLiteral("去购买"));
+        QCOMPARE(valueNear(_window, QStringLiteral("当前套餐")), QStringLiteral("未购买套餐"));
+        QCOMPARE(valueNear(_window, QStringLiteral("到期时间")), QStringLiteral("—"));
+    }
+
+    void bindAFriendsCodeLater()
+    {
+        // The friend (the demo account) reads their code on their own device.
+        const QString friendToken = _service->login(QString::fromLatin1(DevserviceProcess::demoEmail),
+                                                    QString::fromLatin1(DevserviceProcess::demoPassword),
+                                                    QStringLiteral("e2e-friend-0001"));
+        QVERIFY(!friendToken.isEmpty());
+        const QString friendCode = _service->get(QStringLiteral("/v1/referral"), friendToken).data().value(QStringLiteral("code")).toString();
+        QVERIFY2(!friendCode.isEmpty(), qPrintable(_service->log()));
+        const int friendsBefore = _service->get(QStringLiteral("/v1/referral"), friendToken).data().value(QStringLiteral("count")).toInt();
+
+        // "我的" -> "邀请好友": the own code, and the entry for a friend's code.
+        QVERIFY(scrollTo(QStringLiteral("邀请好友")));
+        CLICK(QStringLiteral("邀请好友"));
+        SEE(QStringLiteral("好友注册并填写你的邀请码，双方自动延长会员"));
+        SEE(QStringLiteral("邀请好友 · 双方各得 3 天会员"));
+        SEE(QStringLiteral("注册时没有填写？现在补填，双方各得 3 天会员"));
+        static const QRegularExpression ownCode(QStringLiteral("[A-Z0-9]{4,16}"));
+        SEE_MATCH(ownCode);
+        QVERIFY(shownMatch(_window, ownCode) != friendCode);
+        QVERIFY(scrollTo(QStringLiteral("填写好友邀请码")));
+        CLICK(QStringLiteral("填写好友邀请码"));
+        QObject *prompt = dialogTitled(QStringLiteral("填写邀请码"));
+        QVERIFY2(prompt, qPrintable(screenDump(_window)));
+        // Typed in lower case; it is bound upper-cased.
+        QVERIFY(typeInto(QStringLiteral("promptField"), friendCode.toLower()));
+        QVERIFY(clickInDialog(_window, prompt, QStringLiteral("dialogConfirm")));
+        QObject *bound = dialogTitled(QStringLiteral("绑定成功"));
+        QVERIFY2(bound, qPrintable(screenDump(_window)));
+        QCOMPARE(dialogText(bound, QStringLiteral("dialogMessage")), QStringLiteral("邀请码 %1 已生效").arg(friendCode));
+        QVERIFY(clickInDialog(_window, bound, QStringLiteral("dialogConfirm")));
+        QVERIFY(dialogClosed(bound));
+        // Bound once: the entry is gone.
+        NOT_SEE(QStringLiteral("填写好友邀请码"));
+        SEE(QStringLiteral("如何邀请"));
+
+        // Back in "我的": both sides got the reward; the new account holds it as its plan.
+        QVERIFY(clickBack());
+        SEE(QStringLiteral("邀请奖励会员 · 设备 1/3"));
+        QCOMPARE(valueNear(_window, QStringLiteral("当前套餐")), QStringLiteral("邀请奖励"));
+        SEE(QStringLiteral("续费"));
+        QCOMPARE(_service->get(QStringLiteral("/v1/referral"), friendToken).data().value(QStringLiteral("count")).toInt(), friendsBefore + 1);
+    }
+
+    void buyAPlan()
+    {
+        const QString rewardUntil = valueNear(_window, QStringLiteral("到期时间"));
+        QVERIFY2(QDate::fromString(rewardUntil, Qt::ISODate).isValid(), qPrintable(rewardUntil));
+        // The plans page: the monthly plan comes first and is chosen.
+        CLICK(QStringLiteral("续费"));
+        SEE(QStringLiteral("套餐"));
+        SEE(QStringLiteral("月卡"));
+        SEE(QStringLiteral("季卡"));
+        SEE(QStringLiteral("最受欢迎"));
+        QVERIFY(scrollTo(QStringLiteral("支付宝")));
+        SEE(QStringLiteral("支付方式"));
+        SEE(QStringLiteral("支付宝"));
+        SEE(QStringLiteral("微信支付"));
+        // The browser opens the cashier page and pays there.
+        CLICK(QStringLiteral("立即开通 ¥30.00"));
+        QVERIFY2(noticeShown(QStringLiteral("已打开支付页面（¥30.00），完成支付后会自动开通")), qPrintable(screenDump(_window)));
+        QTRY_VERIFY2_WITH_TIMEOUT(browserLog().contains(QStringLiteral(" -> 200 支付成功")), qPrintable(browserLog()), kWait);
+        QVERIFY2(browserLog().startsWith(_service->baseUrl().toString() + QStringLiteral("/pay/")), qPrintable(browserLog()));
+        // While the order is polled the button says so.
+        SEE(QStringLiteral("正在创建订单…"));
+
+        // The poll sees it paid: the dialog names the plan and its new end (the reward's end plus
+        // the plan's 30 days).
+        QObject *paid = dialogTitled(QStringLiteral("支付成功"));
+        QVERIFY2(paid, qPrintable(screenDump(_window)));
+        const QString message = dialogText(paid, QStringLiteral("dialogMessage"));
+        static const QRegularExpression wording(QStringLiteral("^开通的是月卡，会员有效期至 (\\d{4}-\\d\\d-\\d\\d)，现在就可以连接使用了。$"));
+        const QRegularExpressionMatch m = wording.match(message);
+        QVERIFY2(m.hasMatch(), qPrintable(message));
+        const QDate until = QDate::fromString(m.captured(1), Qt::ISODate);
+        QVERIFY2(std::abs(QDate::fromString(rewardUntil, Qt::ISODate).addDays(30).daysTo(until)) <= 1, qPrintable(message));
+        QVERIFY(clickInDialog(_window, paid, QStringLiteral("dialogConfirm")));
+        QVERIFY(dialogClosed(paid));
+        SEE(QStringLiteral("立即开通 ¥30.00"));
+        _planUntil = m.captured(1);
+    }
+
+    void planShowsInMine()
+    {
+        QVERIFY(clickBack());
+        SEE(QStringLiteral("月卡会员 · 设备 1/3"));
+        QCOMPARE(valueNear(_window, QStringLiteral("当前套餐")), QStringLiteral("月卡"));
+        QCOMPARE(valueNear(_window, QStringLiteral("到期时间")), _planUntil);
+        QCOMPARE(valueNear(_window, QStringLiteral("剩余流量")), QStringLiteral("100.00 GB"));
+        SEE(QStringLiteral("续费"));
+        NOT_SEE(QStringLiteral("去购买"));
+        NOT_SEE(QStringLiteral("邀请奖励会员 · 设备 1/3"));
     }
 
     void nodeListShowsLatencies()
@@ -361,6 +614,60 @@ private slots:
         SEE(QStringLiteral("点击连接"));
         SEE(QStringLiteral("上次使用：东京 01"));
         NOT_SEE(QStringLiteral("连接信息"));
+    }
+
+    void revokeAnotherDevice()
+    {
+        // The account is also signed in on a phone.
+        const DevserviceProcess::Reply phone = _service->post(
+            QStringLiteral("/v1/auth/login"),
+            {{QStringLiteral("email"), kUserEmail}, {QStringLiteral("password"), kUserPassword},
+             {QStringLiteral("device_id"), QStringLiteral("e2e-phone-0001")}, {QStringLiteral("platform"), QStringLiteral("android")},
+             {QStringLiteral("name"), QStringLiteral("小米手机")}});
+        QVERIFY2(phone.code() == 0, phone.body.constData());
+        const QString phoneToken = phone.data().value(QStringLiteral("access_token")).toString();
+        QCOMPARE(_service->get(QStringLiteral("/v1/me"), phoneToken).status, 200);
+
+        QVERIFY(selectTab(QStringLiteral("我的")));
+        QVERIFY(scrollTo(QStringLiteral("设备管理")));
+        CLICK(QStringLiteral("设备管理"));
+        SEE(QStringLiteral("共 2 台设备已登录，下线后该设备需要重新登录"));
+        SEE(QStringLiteral("小米手机"));
+        SEE(QStringLiteral("本机"));
+        SEE(QStringLiteral("当前设备"));
+        static const QRegularExpression phoneLine(QStringLiteral("Android · 刚刚在线 · e-0001"));
+        SEE_MATCH(phoneLine);
+        QVERIFY2(pagesSettled() && clickNear(_window, QStringLiteral("小米手机"), QStringLiteral("下线")), qPrintable(screenDump(_window)));
+        QObject *ask = dialogTitled(QStringLiteral("下线这台设备？"));
+        QVERIFY2(ask, qPrintable(screenDump(_window)));
+        QCOMPARE(dialogText(ask, QStringLiteral("dialogMessage")), QStringLiteral("小米手机 将立即失去访问权限，需要重新登录才能继续使用。"));
+        QVERIFY(clickInDialog(_window, ask, QStringLiteral("dialogConfirm")));
+        QVERIFY(dialogClosed(ask));
+        QVERIFY2(noticeShown(QStringLiteral("设备已下线")), qPrintable(screenDump(_window)));
+        SEE(QStringLiteral("共 1 台设备已登录，下线后该设备需要重新登录"));
+        NOT_SEE(QStringLiteral("小米手机"));
+        SEE(QStringLiteral("本机"));
+        // The phone is out.
+        QCOMPARE(_service->get(QStringLiteral("/v1/me"), phoneToken).status, 401);
+        QVERIFY(clickBack());
+        SEE(QStringLiteral("月卡会员 · 设备 1/3"));
+    }
+
+    void signOut()
+    {
+        QVERIFY(scrollTo(QStringLiteral("退出登录")));
+        CLICK(QStringLiteral("退出登录"));
+        QObject *ask = dialogTitled(QStringLiteral("退出登录？"));
+        QVERIFY2(ask, qPrintable(screenDump(_window)));
+        QCOMPARE(dialogText(ask, QStringLiteral("dialogMessage")), QStringLiteral("退出后将断开当前连接，需要重新输入邮箱和密码才能使用。"));
+        QVERIFY(clickInDialog(_window, ask, QStringLiteral("dialogConfirm")));
+        QVERIFY(dialogClosed(ask));
+        SEE(QStringLiteral("欢迎回来"));
+        SEE(QStringLiteral("登录"));
+        NOT_SEE(QStringLiteral("我的"));
+        // The address registered with is remembered; the password is not.
+        QCOMPARE(findItem(root(), QStringLiteral("emailInput"))->property("text").toString(), kUserEmail);
+        QVERIFY(findItem(root(), QStringLiteral("passwordInput"))->property("text").toString().isEmpty());
     }
 };
 
