@@ -1,5 +1,7 @@
 #include "core/vpn/core_vpn_engine.h"
 
+#include "core/vpn/bounded_wait.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -53,8 +55,13 @@ QCoro::Task<bool> waitForExit(QProcess *process, std::chrono::milliseconds timeo
 // Waits until a spawned process has left the starting state; answers whether it runs.
 QCoro::Task<bool> waitForStart(QProcess *process)
 {
-    if (process->state() == QProcess::Starting)
-        co_await qCoro(process, &QProcess::stateChanged, std::chrono::milliseconds{10000});
+    if (process->state() == QProcess::Starting) {
+        // stateChanged is a private signal, which QCoro 0.8 cannot await: its queued delivery hands
+        // the private tag to the slot through a null pointer. A public signal relays the change.
+        detail::SettleNotifier left;
+        QObject::connect(process, &QProcess::stateChanged, &left, &detail::SettleNotifier::settled);
+        co_await qCoro(&left, &detail::SettleNotifier::settled, std::chrono::milliseconds{10000});
+    }
     co_return process->state() == QProcess::Running;
 }
 
