@@ -315,7 +315,8 @@ void TstServiceFaults::brokenAnswers_data()
     QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<QString>("expected");  // the login screen's text; empty: only worded
 
-    const QJsonObject slow{{"delay_ms", 2500}, {"status", 200}, {"body", "{\"code\":0,\"data\":{}}"}};
+    // Held well beyond the client's time limit below, also when the sanitizers stretch both.
+    const QJsonObject slow{{"delay_ms", test::scaledMs(2500)}, {"status", 200}, {"body", "{\"code\":0,\"data\":{}}"}};
     QTest::newRow("slow beyond the timeout") << slow << QStringLiteral("服务器响应超时，请检查网络后重试");
     QTest::newRow("502 with a page")
         << QJsonObject{{"status", 502}, {"body", "<html><body><h1>502 Bad Gateway</h1></body></html>"}}
@@ -347,8 +348,8 @@ void TstServiceFaults::brokenAnswers()
 
     ApiClient api(_service->baseUrl().toString());
     ApiClient::Timeouts timeouts;
-    timeouts.connect = std::chrono::milliseconds(1000);
-    timeouts.request = timeouts.quick = std::chrono::milliseconds(1000);
+    timeouts.connect = std::chrono::milliseconds(test::scaledMs(1000));
+    timeouts.request = timeouts.quick = std::chrono::milliseconds(test::scaledMs(1000));
     api.setTimeouts(timeouts);
     AuthService auth(&api, AuthStore(authFile));
     auth.setHostNameSource([] { return QStringLiteral("rel-host"); });
