@@ -147,8 +147,11 @@ int main(int argc, char *argv[])
     const QString logPath = dir.filePath(QStringLiteral("data/winbox.log"));
 
     int rotations = 0;
-    QList<Sample> window;   // the last ten seconds
-    Steady warm;            // steady counts after the first minute (every timer has run by then)
+    // Connections made for one request (heartbeat, liveness, the service's pool) come and go; the
+    // lowest count over two heartbeat periods is the steady one.
+    constexpr int windowSeconds = 120;
+    QList<Sample> window;   // the last two minutes
+    Steady warm;            // steady counts over minutes 1 to 3 (every timer has run by then)
     bool warmTaken = false;
     qint64 lastLogSize = 0;
     int exitCode = 0;
@@ -177,7 +180,7 @@ int main(int argc, char *argv[])
             warm = Steady{first.fds, first.sockets, first.handles};
         const Steady end = steadyOf(window);
         std::printf("RSS growth %lld kB (limit < 5120 kB); steady fds %d -> %d; steady sockets %d -> %d "
-                    "(after the first minute -> last ten seconds); engine log rotations %d; "
+                    "(minutes 1-3 -> last two minutes); engine log rotations %d; "
                     "connected %d s, not connected %d s\n",
                     static_cast<long long>(growth), warm.fds, end.fds, warm.sockets, end.sockets, rotations,
                     secondsConnected, secondsDown);
@@ -210,9 +213,9 @@ int main(int argc, char *argv[])
         lastLogSize = size;
         const qint64 elapsed = clock.elapsed();
         window << sample();
-        while (window.size() > 10)
+        while (window.size() > windowSeconds)
             window.removeFirst();
-        if (!warmTaken && elapsed >= 60000) {
+        if (!warmTaken && elapsed >= 60000 + windowSeconds * 1000) {
             warm = steadyOf(window);
             warmTaken = true;
         }
