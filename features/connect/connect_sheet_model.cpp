@@ -9,13 +9,8 @@ using Status = home::SessionFacts::Status;
 
 void ConnectSheetModel::setServices(ConnectionServices *services)
 {
-    if (_services == services)
+    if (!followServices(this, _services, services, &ConnectSheetModel::refresh))
         return;
-    if (_services)
-        disconnect(_services, nullptr, this, nullptr);
-    _services = services;
-    if (_services)
-        connect(_services, &ConnectionServices::changed, this, &ConnectSheetModel::refresh);
     emit servicesChanged();
     refresh();
 }

@@ -60,6 +60,22 @@ Q_SIGNALS:
     void changed();
 };
 
+// Points a screen model at other services: stops following the old ones' `changed` and follows the
+// new ones' with `onChange`. Answers false (and does nothing) when they are the same.
+template<typename Model>
+bool followServices(Model *model, QPointer<ConnectionServices> &current, ConnectionServices *next,
+                    void (Model::*onChange)())
+{
+    if (current == next)
+        return false;
+    if (current)
+        QObject::disconnect(current, nullptr, model, nullptr);
+    current = next;
+    if (current)
+        QObject::connect(current, &ConnectionServices::changed, model, onChange);
+    return true;
+}
+
 // Where the screens find the services: set once by the application (or by a test harness).
 class ConnectionHub : public QObject {
     Q_OBJECT

@@ -63,13 +63,8 @@ void HomeModel::setTimings(Timings t)
 
 void HomeModel::setServices(ConnectionServices *services)
 {
-    if (_services == services)
+    if (!followServices(this, _services, services, &HomeModel::refresh))
         return;
-    if (_services)
-        disconnect(_services, nullptr, this, nullptr);
-    _services = services;
-    if (_services)
-        connect(_services, &ConnectionServices::changed, this, &HomeModel::refresh);
     emit servicesChanged();
     refresh();
 }
