@@ -8,6 +8,9 @@
 //       tunnel controller and platform engine (the core found through TORVEL_CORE_DIR) until
 //       connected, and disconnect. Prints "CONNECT_MS <ms>" per run and "FLOOR_MS <ms>".
 //       Needs the rights to create an adapter (scripts/bench runs it in a network namespace).
+//   torvel-bench dismiss-announcement
+//       Reads the configuration from the service and closes its announcement the way the bar's
+//       close button does, so a later start shows no announcement (no scrolling text).
 //   torvel-bench app [--connect]
 //       Hosts the application module in a 400 x 780 window the way TorvelVPN does (without the
 //       tray icon) and prints "FIRST_FRAME <epoch ms>". With --connect: a second after the first
@@ -18,9 +21,11 @@
 // Everything is read from the application settings (TORVEL_* environment), like the program.
 #include "core/auth/auth_service.h"
 #include "core/auth/auth_store.h"
+#include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/session/session_controller.h"
 #include "core/settings/app_settings.h"
+#include "core/storage/local_state.h"
 #include "core/vpn/bounded_wait.h"
 #include "core/vpn/platform_vpn_engine.h"
 #include "core/vpn/tunnel_controller.h"
@@ -73,6 +78,19 @@ QCoro::Task<int> signIn(QString email, QString password)
         co_return 1;
     }
     out(QStringLiteral("SIGNED_IN %1").arg(AuthStore().filePath()));
+    co_return 0;
+}
+
+QCoro::Task<int> dismissAnnouncement()
+{
+    ApiClient api{appSettings().apiBaseUrl};
+    ConfigRepository config(&api);
+    co_await config.bootstrap();
+    co_await config.refresh();
+    const QString text = config.announcement();
+    if (!text.trimmed().isEmpty())
+        AnnouncementDismiss::dismiss(text);
+    out(QStringLiteral("DISMISSED %1").arg(text));
     co_return 0;
 }
 
@@ -221,6 +239,7 @@ int usage()
 {
     err(QStringLiteral("usage: torvel-bench signin EMAIL PASSWORD\n"
                        "       torvel-bench connect [--runs N]\n"
+                       "       torvel-bench dismiss-announcement\n"
                        "       torvel-bench app [--connect]"));
     return 2;
 }
@@ -244,6 +263,8 @@ int main(int argc, char *argv[])
     QCoro::Task<int> task;
     if (mode == QLatin1String("signin") && args.size() == 3) {
         task = signIn(args[1], args[2]);
+    } else if (mode == QLatin1String("dismiss-announcement") && args.size() == 1) {
+        task = dismissAnnouncement();
     } else if (mode == QLatin1String("connect")) {
         int runs = 5;
         if (args.size() == 3 && args[1] == QLatin1String("--runs"))
