@@ -4,7 +4,6 @@
 #include "core/auth/auth_store.h"
 #include "core/config/config_repository.h"
 #include "core/session/session_controller.h"
-#include "core/vpn/bounded_wait.h"
 #include "core/vpn/platform_vpn_engine.h"
 #include "core/vpn/tunnel_controller.h"
 #include "core/window/window_controls.h"
@@ -160,10 +159,10 @@ QCoro::Task<void> RootState::shutdown(std::chrono::milliseconds limit)
     QPointer<TunnelController> tunnel(_tunnel);
     if (!tunnel || tunnel->state() == TunnelState::idle)
         co_return;
-    const bool stopped = co_await settlesWithin(disconnectTunnelIfUp(tunnel), limit);
+    const bool stopped = co_await tunnel->shutdownAsync(limit);
     // Otherwise the orphan cleanup of the next start removes whatever is still running.
     if (!stopped)
-        qWarning() << "exit: the tunnel did not stop in time";
+        qWarning() << "exit: the core did not stop in time";
 }
 
 } // namespace torvel

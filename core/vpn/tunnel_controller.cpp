@@ -500,6 +500,67 @@ QCoro::Task<void> TunnelController::disconnectAsync()
     notify();
 }
 
+namespace {
+
+// Tells the service that the tunnel is gone. A free coroutine: it may outlive the controller
+// when the program ends before the service answers.
+QCoro::Task<void> leaveService(QPointer<ApiClient> api, std::optional<QString> wgPublicKey)
+{
+    if (!api)
+        co_return;
+    try {
+        co_await api->del(QStringLiteral("/v1/connect"));
+    } catch (...) {
+    }
+    if (!api || !wgPublicKey)
+        co_return;
+    try {
+        co_await api->disconnectRaw(*wgPublicKey);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> TunnelController::shutdownAsync(std::chrono::milliseconds limit)
+{
+    // Unlike a disconnect, the core goes before the service is told: a service that answers
+    // slowly must not keep the core running past the program's end. No screen is left to show
+    // the busy state, so there is no minimum hold either.
+    QElapsedTimer watch;
+    watch.start();
+    _stopLiveness();
+    _stopHeartbeat();
+    _stopSpeedProbe();
+    if (_state == TunnelState::idle)
+        co_return true;
+    QPointer<TunnelController> self(this);
+    const bool tellService = _state == TunnelState::connected;
+    std::optional<QString> wgPublicKey = _protocol == kWireguard ? _wgPublicKey : std::nullopt;
+    ++_tunnelGeneration;
+    _state = TunnelState::disconnecting;
+    notify();
+
+    const bool stopped = co_await settlesWithin(_engine->stop(), limit);
+    if (!self)
+        co_return stopped;
+    const std::chrono::milliseconds left(std::max<qint64>(0, limit.count() - watch.elapsed()));
+    if (tellService && left.count() > 0) {
+        // The service forgets an unreported session on its own.
+        co_await settlesWithin(leaveService(QPointer<ApiClient>(_api), std::move(wgPublicKey)), left);
+        if (!self)
+            co_return stopped;
+    }
+    _clientAddress.reset();
+    _wgPublicKey.reset();
+    _connectedAt = QDateTime();
+    _exitIp.reset();
+    _step = 0;
+    _state = TunnelState::idle;
+    notify();
+    co_return stopped;
+}
+
 QCoro::Task<void> TunnelController::reconnectAsync()
 {
     if (_state == TunnelState::connecting || _state == TunnelState::disconnecting)

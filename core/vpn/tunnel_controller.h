@@ -16,6 +16,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -135,6 +136,9 @@ public:
     QCoro::Task<void> autoConnectAsync();
     QCoro::Task<void> disconnectAsync();
     QCoro::Task<void> reconnectAsync();
+    // The program is ending: stops the core first and at once, then tells the service with what
+    // is left of `limit`; everything within `limit`. Answers whether the core stopped in time.
+    QCoro::Task<bool> shutdownAsync(std::chrono::milliseconds limit);
     QCoro::Task<void> selectNodeAsync(QString code, QString name, std::optional<QString> region = std::nullopt,
                                       std::optional<QString> protocol = std::nullopt);
     QCoro::Task<void> connectToNodeAsync(QString code, QString name, std::optional<QString> region = std::nullopt);

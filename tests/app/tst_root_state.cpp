@@ -241,19 +241,36 @@ private slots:
         QVERIFY2(rig.engine->calls.isEmpty(), qPrintable(rig.engine->calls.join(',')));
     }
 
-    // Quitting from the tray stops a running tunnel before the program ends.
+    // Quitting from the tray stops a running tunnel before the program ends, within the limit,
+    // also when the service does not answer the disconnect: the core goes first.
+    void shutdownStopsTunnel_data()
+    {
+        QTest::addColumn<bool>("serviceHangs");
+        QTest::newRow("service answers") << false;
+        QTest::newRow("service hangs") << true;
+    }
+
     void shutdownStopsTunnel()
     {
+        QFETCH(bool, serviceHangs);
         Watchdog watchdog(60000);
         TrayRecorder tray;
         RootRig rig(true);
         QTRY_COMPARE(rig.root->session()->status(), SessionStatus::loggedIn);
         QCoro::waitFor(rig.root->tunnel()->connectAsync(QStringLiteral("vless-reality")));
         QCOMPARE(rig.root->tunnel()->state(), TunnelState::connected);
+        if (serviceHangs)
+            rig.server.on("DELETE", QStringLiteral("/v1/connect"),
+                          FixtureResponse::envelope(Json::object()).after(std::chrono::seconds(30)));
         const int stopsBefore = rig.engine->stopCalls;
-        QCoro::waitFor(rig.root->shutdown(std::chrono::seconds(4)));
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(rig.root->shutdown(std::chrono::milliseconds(1000)));
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(rig.root->tunnel()->state(), TunnelState::idle);
-        QVERIFY(rig.engine->stopCalls > stopsBefore);
+        QCOMPARE(rig.engine->stopCalls, stopsBefore + 1);
+        // The service was still told (best effort).
+        QTRY_COMPARE(rig.server.requestCount("DELETE", QStringLiteral("/v1/connect")), 1);
     }
 };
 

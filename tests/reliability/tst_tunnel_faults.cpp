@@ -9,6 +9,7 @@
 #include "support/devcore_fixture.h"
 #include "support/devservice_process.h"
 #include "support/netns.h"
+#include "support/secret_list.h"
 #include "support/test_watchdog.h"
 #include "support/tunnel_gate.h"
 
@@ -17,8 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -71,8 +70,7 @@ class TstTunnelFaults : public QObject {
     QString _core;
     std::unique_ptr<DevserviceProcess> _service;
     std::unique_ptr<TunnelGate> _gate;
-    QStringList _secrets;  // every credential the runs have seen, for the log check at the end
-    QSet<QString> _secretKinds;
+    test::SecretList _secrets;  // every credential the runs have seen, for the log check at the end
     int _authFiles = 0;
 
     QString dataDir() const { return _dir.filePath(QStringLiteral("data")); }
@@ -118,21 +116,12 @@ class TstTunnelFaults : public QObject {
 
     void rememberSecrets(RealTunnel &t)
     {
-        if (const auto tokens = t.auth->store().load()) {
-            _secrets << tokens->access << tokens->refresh;
-        }
+        if (const auto tokens = t.auth->store().load())
+            _secrets.addTokens(*tokens);
     }
     void rememberDocumentSecrets(RealTunnel &t)
     {
-        const QString doc = await(t.engine->lastConfig()).value_or(QString());
-        for (const char *key : {"uuid", "password", "private_key"}) {
-            const QRegularExpression re(QStringLiteral("\"%1\": \"([^\"]+)\"").arg(QLatin1String(key)));
-            auto it = re.globalMatch(doc);
-            while (it.hasNext()) {
-                _secrets << it.next().captured(1);
-                _secretKinds.insert(QLatin1String(key));
-            }
-        }
+        _secrets.addFromCoreDocument(await(t.engine->lastConfig()).value_or(QString()));
     }
 
     // The failure and the end of the engine log, for a failed check's message.
@@ -172,7 +161,8 @@ private slots:
         QVERIFY2(_service->start(), qPrintable(_service->log()));
         _gate = std::make_unique<TunnelGate>(_service->port());
         QVERIFY(_gate->listen());
-        _secrets << QString::fromLatin1(DevserviceProcess::demoPassword) << QString::fromLatin1(kControllerSecret);
+        _secrets.add(QString::fromLatin1(DevserviceProcess::demoPassword), QStringLiteral("password"));
+        _secrets.add(QString::fromLatin1(kControllerSecret), QStringLiteral("controller secret"));
     }
 
     void cleanup()
@@ -506,12 +496,10 @@ private slots:
         }
         const QString log = engineLog();
         QVERIFY(log.size() > 1000);
-        QVERIFY(_secretKinds.contains(QStringLiteral("uuid")));
-        QVERIFY(_secretKinds.contains(QStringLiteral("private_key")));
-        for (const QString &secret : std::as_const(_secrets)) {
-            QVERIFY(secret.size() >= 6);
-            QVERIFY2(!log.contains(secret), qPrintable(QStringLiteral("engine log holds %1…").arg(secret.left(4))));
-        }
+        QVERIFY(_secrets.hasKind(QStringLiteral("uuid")));
+        QVERIFY(_secrets.hasKind(QStringLiteral("private_key")));
+        const QString found = _secrets.foundIn(log);
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("engine log holds ") + found));
     }
 };
 

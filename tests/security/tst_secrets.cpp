@@ -9,6 +9,7 @@
 #include "support/coro_wait.h"
 #include "support/devservice_process.h"
 #include "support/fake_vpn_engine.h"
+#include "support/secret_list.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -111,10 +112,11 @@ void TstSecrets::journeyLeaksNoSecret()
     FakeVpnEngine engine;
     const QString wgKey = QStringLiteral("WGprivKEY0123456789abcdefghijklmnopqrstuv=");
     engine.errorAfterStart = QStringLiteral("FATAL[0000] start service: initialize inbound/tun[tun-in]: configure tun interface");
-    engine.configText = QStringLiteral(
+    const QString document = QStringLiteral(
         R"({"outbounds":[{"type":"vless","uuid":"11111111-2222-3333-4444-555555555555"},)"
         R"({"type":"hysteria2","password":"hy2-Secret-pw"},{"type":"wireguard","private_key":"%1"}],)"
         R"("experimental":{"clash_api":{"secret":"ctl-Secret-4711"}}})").arg(wgKey);
+    engine.configText = document;
     TunnelController tunnel(&api, &engine, &session);
     TunnelTimings timings;
     timings.minimumHold = timings.settlePause = timings.egressPassPause = std::chrono::milliseconds(50);
@@ -130,23 +132,23 @@ void TstSecrets::journeyLeaksNoSecret()
     QVERIFY(await(session.logout()));
     qInstallMessageHandler(previous);
 
-    QStringList secrets{password, QStringLiteral("Wr0ngSecretPw"), first.access, first.refresh, second.access,
-                        second.refresh, QStringLiteral("ctl-Secret-4711"), QStringLiteral("hy2-Secret-pw"), wgKey,
-                        QStringLiteral("11111111-2222-3333-4444-555555555555")};
-    for (const char *key : {"uuid", "password", "private_key"}) {
-        if (const auto it = sent.params.find(key); it != sent.params.end() && it->is_string())
-            secrets << QString::fromStdString(it->get<std::string>());
-    }
+    test::SecretList secrets;
+    secrets.add(password, QStringLiteral("password"));
+    secrets.add(QStringLiteral("Wr0ngSecretPw"), QStringLiteral("password"));
+    secrets.addTokens(first);
+    secrets.addTokens(second);
+    secrets.add(QStringLiteral("ctl-Secret-4711"), QStringLiteral("controller secret"));
+    secrets.addFromCoreDocument(document);
+    secrets.addFromCoreDocument(QString::fromStdString(sent.params.dump()));
+    for (const char *kind : {"uuid", "private_key", "secret", "access token", "refresh token"})
+        QVERIFY2(secrets.hasKind(QLatin1String(kind)), kind);
     const QString output = g_output.join(QLatin1Char('\n'));
     QString ticketText;
     for (const Json &t : tickets)
         ticketText += QString::fromStdString(t.dump());
     QVERIFY2(ticketText.contains(QLatin1String("******")), qPrintable(ticketText));
-    for (const QString &secret : secrets) {
-        QVERIFY(!secret.isEmpty());
-        QVERIFY2(!output.contains(secret), qPrintable(QStringLiteral("debug output holds a secret: ") + secret));
-        QVERIFY2(!ticketText.contains(secret), qPrintable(QStringLiteral("ticket holds a secret: ") + secret));
-    }
+    QVERIFY2(secrets.foundIn(output).isEmpty(), qPrintable(QStringLiteral("debug output holds ") + secrets.foundIn(output)));
+    QVERIFY2(secrets.foundIn(ticketText).isEmpty(), qPrintable(QStringLiteral("ticket holds ") + secrets.foundIn(ticketText)));
     const QByteArray stored = [&] {
         QFile f(authFile);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -1,0 +1,214 @@
+// Quitting from the tray while connected. The whole host program runs in a child process (inside
+// this test's private network namespace) with the platform engine starting the stand-in core
+// against the reference service; it signs in, connects, and then the user chooses
+// "退出Torvel VPN" in the tray menu. The core must be stopped before the process ends, within
+// the program's exit bound, and nothing the program wrote (tray log, output) may hold a secret.
+#include "core/vpn/core_config_document.h"
+#include "core/vpn/engine_host_linux.h"
+#include "support/devcore_fixture.h"
+#include "support/devservice_process.h"
+#include "support/netns.h"
+#include "support/secret_list.h"
+#include "support/test_watchdog.h"
+#include "support/tunnel_gate.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace torvel;
+using torvel::test::DevserviceProcess;
+using torvel::test::SecretList;
+
+namespace {
+
+const QString kAdapter = QStringLiteral("torvel-tun");
+const QByteArray kControllerSecret = "ctl-secret-quit-8c21";
+// The host program spends at most this long taking the tunnel down before it ends.
+constexpr qint64 kExitBoundMs = 4000;
+// Timer slack on a busy machine, and the process's own teardown after its event loop ended.
+constexpr qint64 kTimerSlackMs = 500;
+constexpr qint64 kTeardownMs = 3000;
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TstTrayQuit : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QString _core;
+    std::unique_ptr<DevserviceProcess> _service;
+    std::unique_ptr<QProcess> _host;
+    QByteArray _hostOutput;
+
+    bool noCoreLeft() const { return LinuxEngineHost::processesRunning(_core).isEmpty(); }
+
+    // Waits until the host program has printed a whole line starting with `prefix` (or ended);
+    // answers that line, empty when none came.
+    QString hostLine(const QByteArray &prefix, int timeoutMs)
+    {
+        QString line;
+        (void)QTest::qWaitFor(
+            [&] {
+                _hostOutput += _host->readAllStandardOutput();
+                for (const QByteArray &l : _hostOutput.split('\n')) {
+                    if (l.startsWith(prefix) && _hostOutput.contains(l + '\n')) {
+                        line = QString::fromUtf8(l);
+                        return true;
+                    }
+                }
+                return _host->state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+        return line;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TORVEL_REQUIRE_NETNS();
+        QVERIFY(_dir.isValid());
+        _core = test::installDevcore(_dir.filePath(QStringLiteral("bin")));
+        QVERIFY(!_core.isEmpty());
+        for (const char *name : {"geosite-cn.srs", "geoip-cn.srs"}) {
+            QFile ruleSet(_dir.filePath(QStringLiteral("bin/") + QLatin1String(name)));
+            QVERIFY(ruleSet.open(QIODevice::WriteOnly));
+        }
+        DevserviceProcess::Options options;
+        options.seedDemo = true;
+        options.faults = true;
+        _service = std::make_unique<DevserviceProcess>(options);
+        QVERIFY2(_service->start(), qPrintable(_service->log()));
+    }
+
+    void cleanup()
+    {
+        if (_host && _host->state() != QProcess::NotRunning) {
+            _host->kill();
+            _host->waitForFinished(10000);
+        }
+        _host.reset();
+        _hostOutput.clear();
+        if (_service)
+            _service->clearFaults();
+        if (!_core.isEmpty()) {
+            for (qint64 pid : LinuxEngineHost::processesRunning(_core))
+                ::kill(pid_t(pid), SIGKILL);
+            QTRY_VERIFY(noCoreLeft());
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (_service)
+            _service->stop();
+    }
+
+    void quitWhileConnected_data()
+    {
+        QTest::addColumn<bool>("serviceHangs");
+        QTest::newRow("service answers") << false;
+        // Telling the service about the disconnect hangs far beyond the exit bound.
+        QTest::newRow("service does not answer") << true;
+    }
+
+    void quitWhileConnected()
+    {
+        QFETCH(bool, serviceHangs);
+        test::Watchdog watchdog(90000);
+        // Each run has its own data folder and temporary folder (the single-instance lock and the
+        // tray log live there). Every address is the local service's.
+        const QString run = _dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString data = run + QStringLiteral("/data");
+        const QString temp = run + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(data) && QDir().mkpath(temp));
+        const QString base = _service->baseUrl().toString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TORVEL_API_BASE_URL"), base);
+        env.insert(QStringLiteral("TORVEL_EGRESS_URLS"), base + QStringLiteral("/generate_204"));
+        env.insert(QStringLiteral("TORVEL_EXIT_IP_URLS"), base + QStringLiteral("/ip"));
+        env.insert(QStringLiteral("TORVEL_DATA_DIR"), data);
+        env.insert(QStringLiteral("TORVEL_CORE_DIR"), _dir.filePath(QStringLiteral("bin")));
+        env.insert(QStringLiteral("TORVEL_CONTROLLER_ADDRESS"), QStringLiteral("127.0.0.1:19090"));
+        env.insert(QStringLiteral("TORVEL_CONTROLLER_SECRET"), QString::fromLatin1(kControllerSecret));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+
+        _host = std::make_unique<QProcess>();
+        _host->setProcessEnvironment(env);
+        _host->start(QStringLiteral(TORVEL_TRAY_QUIT_HOST), {});
+        QVERIFY(_host->waitForStarted());
+        const QString connected = hostLine("CONNECTED", 60000);
+        QVERIFY2(connected == QLatin1String("CONNECTED"),
+                 qPrintable(QString::fromUtf8(_hostOutput + _host->readAllStandardError())));
+        const QList<qint64> cores = LinuxEngineHost::processesRunning(_core);
+        QCOMPARE(cores.size(), 1);
+        QVERIFY(test::interfaceExists(kAdapter));
+
+        // What a leak would show: the sign-in, the node credentials, the controller secret.
+        SecretList secrets;
+        secrets.add(QString::fromLatin1(DevserviceProcess::demoPassword), QStringLiteral("password"));
+        secrets.add(QString::fromLatin1(kControllerSecret), QStringLiteral("controller secret"));
+        const std::optional<AuthTokens> tokens = AuthStore(data + QStringLiteral("/auth.json")).load();
+        QVERIFY(tokens);
+        secrets.addTokens(*tokens);
+        secrets.addFromCoreDocument(readFile(QDir(data).filePath(QString::fromLatin1(kCoreConfigFileName))));
+        QVERIFY(secrets.hasKind(QStringLiteral("uuid")));
+
+        if (serviceHangs) {
+            QVERIFY(_service->addFault(QJsonObject{{"method", "DELETE"}, {"path", "/v1/connect"},
+                                                   {"count", 3}, {"delay_ms", 20000}}));
+        }
+        const QString engineLogPath = QDir(data).filePath(QStringLiteral("winbox.log"));
+        const qsizetype engineLogMark = readFile(engineLogPath).size();
+
+        // The user chooses "退出Torvel VPN".
+        QElapsedTimer exitClock;
+        exitClock.start();
+        _host->write("quit\n");
+        const QString left = hostLine("LEFT ", int(kExitBoundMs + kTimerSlackMs + kTeardownMs));
+        QVERIFY2(_host->waitForFinished(int(kTeardownMs)), qPrintable(QString::fromUtf8(_hostOutput)));
+        const qint64 exitMs = exitClock.elapsed();
+        const QString errors = QString::fromUtf8(_host->readAllStandardError());
+        qInfo().noquote() << QStringLiteral("exit after %1 ms (%2)").arg(exitMs).arg(left);
+        QCOMPARE(_host->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(_host->exitCode(), 0);
+
+        // When the event loop ended, before the process went away, no core was running any more,
+        // and the tunnel had come down within the bound.
+        const QStringList fields = left.split(QLatin1Char(' '));
+        QVERIFY2(fields.size() == 3, qPrintable(left + QLatin1Char('\n') + errors));
+        QVERIFY2(fields[1] == QLatin1String("0"), qPrintable(left + QLatin1Char('\n') + errors));
+        QVERIFY2(fields[2].toLongLong() >= 0 && fields[2].toLongLong() <= kExitBoundMs + kTimerSlackMs, qPrintable(left));
+        QVERIFY(exitMs <= kExitBoundMs + kTimerSlackMs + kTeardownMs);
+        // The engine stopped the core itself (not the process teardown), and the adapter is gone.
+        QVERIFY(noCoreLeft());
+        QVERIFY(!test::interfaceExists(kAdapter));
+        const QString stopLines = readFile(engineLogPath).mid(engineLogMark);
+        const qsizetype killing = stopLines.indexOf(QStringLiteral("stop: killing pid=%1").arg(cores.first()));
+        QVERIFY2(killing >= 0 && stopLines.indexOf(QStringLiteral("stop: taskkill done"), killing) > killing,
+                 qPrintable(stopLines));
+
+        // The tray logged its creation; neither that log nor the program's output holds a secret.
+        const QString trayLog = readFile(temp + QStringLiteral("/torvel-tray.log"));
+        QVERIFY2(trayLog.contains(QStringLiteral("tray add=")), qPrintable(trayLog));
+        for (const QString &text : {trayLog, errors, QString::fromUtf8(_hostOutput)}) {
+            const QString found = secrets.foundIn(text);
+            QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("holds %1:\n%2").arg(found, text.left(2000))));
+        }
+    }
+};
+
+TORVEL_NETNS_TEST_MAIN(TstTrayQuit)
+#include "tst_tray_quit.moc"
