@@ -349,11 +349,7 @@ private slots:
 
         // The stand-in core under the real core's name, with the rule-set files smart mode names.
         const QString coreDir = _dir.filePath(QStringLiteral("core"));
-        QVERIFY(!installDevcore(coreDir).isEmpty());
-        for (const char *ruleSet : {"geosite-cn.srs", "geoip-cn.srs"}) {
-            QFile f(QDir(coreDir).filePath(QString::fromLatin1(ruleSet)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(!installDevcoreWithRuleSets(coreDir).isEmpty());
 
         // The browser: the first `xdg-open` on the search path.
         const QString bin = _dir.filePath(QStringLiteral("bin"));

@@ -119,11 +119,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     const QString bin = dir.filePath(QStringLiteral("bin"));
-    const QString core = test::installDevcore(bin);
-    for (const char *name : {"geosite-cn.srs", "geoip-cn.srs"}) {
-        QFile ruleSet(bin + QLatin1Char('/') + QLatin1String(name));
-        ruleSet.open(QIODevice::WriteOnly);
-    }
+    const QString core = test::installDevcoreWithRuleSets(bin);
     qputenv("TORVEL_API_BASE_URL", "http://127.0.0.1:9");
     qputenv("TORVEL_EGRESS_URLS", "http://127.0.0.1:9/");
     qputenv("TORVEL_EXIT_IP_URLS", "http://127.0.0.1:9/ip");

@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 
 using namespace torvel;
 using torvel::test::DevserviceProcess;
@@ -80,12 +79,8 @@ private slots:
     {
         TORVEL_REQUIRE_NETNS();
         QVERIFY(_dir.isValid());
-        _core = test::installDevcore(_dir.filePath(QStringLiteral("bin")));
+        _core = test::installDevcoreWithRuleSets(_dir.filePath(QStringLiteral("bin")));
         QVERIFY(!_core.isEmpty());
-        for (const char *name : {"geosite-cn.srs", "geoip-cn.srs"}) {
-            QFile ruleSet(_dir.filePath(QStringLiteral("bin/") + QLatin1String(name)));
-            QVERIFY(ruleSet.open(QIODevice::WriteOnly));
-        }
         DevserviceProcess::Options options;
         options.seedDemo = true;
         options.faults = true;
@@ -103,11 +98,8 @@ private slots:
         _hostOutput.clear();
         if (_service)
             _service->clearFaults();
-        if (!_core.isEmpty()) {
-            for (qint64 pid : LinuxEngineHost::processesRunning(_core))
-                ::kill(pid_t(pid), SIGKILL);
-            QTRY_VERIFY(noCoreLeft());
-        }
+        if (!_core.isEmpty())
+            QVERIFY(test::killCoresLeft(_core));
     }
 
     void cleanupTestCase()

@@ -146,13 +146,8 @@ private slots:
         qputenv("TORVEL_CORE_DIR", _dir.filePath(QStringLiteral("bin")).toUtf8());
         qputenv("TORVEL_CONTROLLER_ADDRESS", "127.0.0.1:19090");
         qputenv("TORVEL_CONTROLLER_SECRET", kControllerSecret);
-        _core = test::installDevcore(_dir.filePath(QStringLiteral("bin")));
+        _core = test::installDevcoreWithRuleSets(_dir.filePath(QStringLiteral("bin")));
         QVERIFY(!_core.isEmpty());
-        // The rule sets of the smart routing mode ship beside the core.
-        for (const char *name : {"geosite-cn.srs", "geoip-cn.srs"}) {
-            QFile ruleSet(_dir.filePath(QStringLiteral("bin/") + QLatin1String(name)));
-            QVERIFY(ruleSet.open(QIODevice::WriteOnly));
-        }
 
         DevserviceProcess::Options options;
         options.seedDemo = true;
@@ -171,12 +166,9 @@ private slots:
             qunsetenv(name);
         if (_gate)
             _gate->open();
-        if (!_core.isEmpty()) {
-            // Whatever a failed check left behind must not spill into the next test.
-            for (qint64 pid : LinuxEngineHost::processesRunning(_core))
-                ::kill(pid_t(pid), SIGKILL);
-            QTRY_VERIFY(noCoreLeft());
-        }
+        // Whatever a failed check left behind must not spill into the next test.
+        if (!_core.isEmpty())
+            QVERIFY(test::killCoresLeft(_core));
     }
 
     void cleanupTestCase()

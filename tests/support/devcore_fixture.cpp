@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QTest>
+
+#include "core/vpn/engine_host_linux.h"
+
+#include <csignal>
 
 namespace torvel::test {
 
@@ -21,6 +26,24 @@ QString installDevcore(const QString &folder, const QString &name)
         return {};
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return target;
+}
+
+QString installDevcoreWithRuleSets(const QString &folder)
+{
+    const QString core = installDevcore(folder);
+    for (const char *name : {"geosite-cn.srs", "geoip-cn.srs"}) {
+        QFile ruleSet(QDir(folder).filePath(QLatin1String(name)));
+        if (!ruleSet.open(QIODevice::WriteOnly))
+            return {};
+    }
+    return core;
+}
+
+bool killCoresLeft(const QString &corePath, int timeoutMs)
+{
+    for (qint64 pid : LinuxEngineHost::processesRunning(corePath))
+        ::kill(pid_t(pid), SIGKILL);
+    return QTest::qWaitFor([&] { return LinuxEngineHost::processesRunning(corePath).isEmpty(); }, timeoutMs);
 }
 
 } // namespace torvel::test

@@ -12,4 +12,11 @@ QString devcoreBinary();
 // its own core file, so each test's cores stay apart from every other test's.
 QString installDevcore(const QString &folder, const QString &name = QStringLiteral("sing-box"));
 
+// installDevcore() plus the empty rule-set files the smart routing mode names beside the core.
+QString installDevcoreWithRuleSets(const QString &folder);
+
+// Kills every process running the core file `corePath` (what a failed check left behind) and
+// answers whether none is left within `timeoutMs`.
+bool killCoresLeft(const QString &corePath, int timeoutMs = 5000);
+
 } // namespace torvel::test
