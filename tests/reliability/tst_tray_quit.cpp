@@ -32,8 +32,8 @@ const QByteArray kControllerSecret = "ctl-secret-quit-8c21";
 // The host program spends at most this long taking the tunnel down before it ends.
 constexpr qint64 kExitBoundMs = 4000;
 // Timer slack on a busy machine, and the process's own teardown after its event loop ended.
-constexpr qint64 kTimerSlackMs = 500;
-constexpr qint64 kTeardownMs = 3000;
+const qint64 kTimerSlackMs = test::scaledMs(500);
+const qint64 kTeardownMs = test::scaledMs(3000);
 
 QString readFile(const QString &path)
 {
@@ -141,7 +141,7 @@ private slots:
         _host->setProcessEnvironment(env);
         _host->start(QStringLiteral(TORVEL_TRAY_QUIT_HOST), {});
         QVERIFY(_host->waitForStarted());
-        const QString connected = hostLine("CONNECTED", 60000);
+        const QString connected = hostLine("CONNECTED", test::scaledMs(60000));
         QVERIFY2(connected == QLatin1String("CONNECTED"),
                  qPrintable(QString::fromUtf8(_hostOutput + _host->readAllStandardError())));
         const QList<qint64> cores = LinuxEngineHost::processesRunning(_core);
