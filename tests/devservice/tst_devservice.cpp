@@ -190,17 +190,24 @@ void TstDevservice::meWithoutSubscription()
 
 void TstDevservice::tokenExpiryAndRefreshRotation()
 {
+    // The service's clock is moved past the lifetime instead of waiting it out, so a slow
+    // machine cannot let the token lapse before its first use.
+    constexpr int kAccessTtl = 60;
     DevserviceProcess::Options o;
-    o.accessTtlSeconds = 1;
+    o.accessTtlSeconds = kAccessTtl;
+    o.faults = true;
     DevserviceProcess s(o);
     QVERIFY2(s.start(), qPrintable(s.log()));
     QString refresh;
     const QString access = signUp(s, "erin@example.com", "dev-e", &refresh);
     QVERIFY(!access.isEmpty());
     QCOMPARE(s.get("/v1/me", access).status, 200);
+    QVERIFY(s.setClockOffset(kAccessTtl - 5));
+    QCOMPARE(s.get("/v1/me", access).status, 200);
 
     // The access token lapses after its time-to-live.
-    QTRY_COMPARE_WITH_TIMEOUT(s.get("/v1/me", access).status, 401, 10000);
+    QVERIFY(s.setClockOffset(kAccessTtl + 5));
+    QCOMPARE(s.get("/v1/me", access).status, 401);
     const auto expired = s.get("/v1/me", access);
     QVERIFY2(expired.message().contains("访问令牌"), qPrintable(expired.message()));
 

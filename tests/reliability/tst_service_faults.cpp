@@ -26,7 +26,7 @@ using torvel::test::FakeVpnEngine;
 
 namespace {
 
-constexpr int kAccessTtl = 5;
+constexpr int kAccessTtl = 60; // long enough never to lapse on its own in a slow run; tests move the clock
 constexpr int kRefreshTtl = 600;
 
 int logCount(const DevserviceProcess &service, const QString &line)

@@ -68,7 +68,7 @@ void TstSecrets::initTestCase()
     DevserviceProcess::Options options;
     options.faults = true;
     options.seedDemo = true;
-    options.accessTtlSeconds = 5;
+    options.accessTtlSeconds = 60; // lapses only when the test moves the clock
     _service = std::make_unique<DevserviceProcess>(options);
     QVERIFY2(_service->start(), qPrintable(_service->log()));
 }
@@ -100,7 +100,7 @@ void TstSecrets::journeyLeaksNoSecret()
     QCOMPARE(modeOf(authFile), mode_t(0600));
 
     // The access token expires and is refreshed.
-    QVERIFY(_service->setClockOffset(10));
+    QVERIFY(_service->setClockOffset(65));
     await(session.loadProfile());
     QVERIFY(session.profile());
     const AuthTokens second = *auth.store().load();

@@ -21,7 +21,7 @@ namespace {
 
 const QString kEmail = QStringLiteral("session-it@torvel.test");
 const QString kPassword = QStringLiteral("Sess1onPass");
-constexpr int kAccessTtl = 5;
+constexpr int kAccessTtl = 60; // long enough never to lapse on its own in a slow run; tests move the clock
 
 int logCount(const DevserviceProcess &service, const QString &line)
 {
