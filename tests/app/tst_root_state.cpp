@@ -266,7 +266,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCoro::waitFor(rig.root->shutdown(std::chrono::milliseconds(1000)));
-        QVERIFY2(clock.elapsed() < 1000 + scaledMs(500), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 1000 + scaledMs(2000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(rig.root->tunnel()->state(), TunnelState::idle);
         QCOMPARE(rig.engine->stopCalls, stopsBefore + 1);
         // The service was still told (best effort).

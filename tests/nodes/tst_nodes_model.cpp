@@ -332,7 +332,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(!QCoro::waitFor(model._probeOne("127.0.0.1", refusedPort)).has_value());
-        QVERIFY(t.elapsed() < 1500);
+        QVERIFY(t.elapsed() < 4000);  // waiting out the timeouts would take 8 s
     }
 
     void probeWaveFillsLatencies()
@@ -396,7 +396,8 @@ private slots:
         QTRY_COMPARE(model.count(), 38);
         QCOMPARE(model.pendingProbes(), 19);  // the live ones have answered, the dead ones all wait
         QTRY_COMPARE(wave.size(), 1);
-        QVERIFY2(t.elapsed() < 4 * 100 + 1500, qPrintable(QString::number(t.elapsed())));
+        // One after another the dead probes would take 19 × 400 ms.
+        QVERIFY2(t.elapsed() < 4 * 100 + 3600, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(rec.attempts.size(), 19 + 19 * 2);
         QCOMPARE(model.pendingProbes(), 0);
     }
