@@ -344,7 +344,8 @@ private slots:
 
         QCoro::waitFor(_engine->cleanupOrphans());
         QVERIFY(logMessages().contains(QStringLiteral("cleanupOrphans: 发现残留 sing-box，强制结束")));
-        QVERIFY(orphan.waitForFinished(5000));
+        // The cleanup's own wait runs the event loop, so the end may already have been seen.
+        QTRY_COMPARE_WITH_TIMEOUT(orphan.state(), QProcess::NotRunning, 5000);
         QCOMPARE(orphan.exitStatus(), QProcess::CrashExit);
         QTRY_VERIFY(!links().contains(QLatin1String("torvel-tun")));
         QCOMPARE(unrelated.state(), QProcess::Running);
