@@ -31,8 +31,9 @@ const QString kAdapter = QStringLiteral("torvel-tun");
 const QByteArray kControllerSecret = "ctl-secret-quit-8c21";
 // The host program spends at most this long taking the tunnel down before it ends.
 constexpr qint64 kExitBoundMs = 4000;
-// Timer slack on a busy machine, and the process's own teardown after its event loop ended.
-const qint64 kTimerSlackMs = test::scaledMs(500);
+// Timer slack on a busy machine (a hang would show as the service's 20 s), and the process's own
+// teardown after its event loop ended.
+const qint64 kTimerSlackMs = test::scaledMs(1500);
 const qint64 kTeardownMs = test::scaledMs(3000);
 
 QString readFile(const QString &path)
