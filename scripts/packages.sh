@@ -26,10 +26,10 @@ torvel_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 }
 
-# Configures and builds into $1 (default: build).
+# Configures and builds into $1 (default: build); TORVEL_BUILD_JOBS caps the compile jobs (default: all cores).
 torvel_build() {
   local dir="${1:-build}"
   shift || true
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "${TORVEL_BUILD_JOBS:-$(nproc)}"
 }
