@@ -183,6 +183,22 @@ void CoreVpnEngine::_watchOutput(QProcess *process)
     });
 }
 
+void CoreVpnEngine::_watchForExit(QProcess *process)
+{
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        // A stop takes the process away first: only a core that ends on its own is reported.
+        if (process != _process)
+            return;
+        const int code = status == QProcess::NormalExit ? exitCode : -1;
+        _log(QString::fromUtf8("core ended on its own code=%1 stderr=%2").arg(code).arg(oneLine(_stepLog)));
+        // Reported from the event loop, never from inside the process's own signal.
+        QMetaObject::invokeMethod(this, [this] {
+            if (_exitHandler)
+                _exitHandler();
+        }, Qt::QueuedConnection);
+    });
+}
+
 namespace {
 
 // Throws out of a coroutine only from this small frame whose locals are trivial: GCC 12 destroys
@@ -292,6 +308,7 @@ QCoro::Task<bool> CoreVpnEngine::_attempt(TunnelConfig config, QString adapterNa
     process->setProgram(*_exe);
     process->setArguments({QString::fromUtf8("run"), QString::fromUtf8("-c"), QDir::toNativeSeparators(path)});
     process->setWorkingDirectory(QFileInfo(*_exe).absolutePath());
+    _host->tieCoreToProgram(*process, _logSink);
     _process = process;
     _stepLog.clear();
     _watchOutput(process);
@@ -325,6 +342,7 @@ QCoro::Task<bool> CoreVpnEngine::_attempt(TunnelConfig config, QString adapterNa
         if (up) {
             _log(QString::fromUtf8("started ok iface=") + adapterName);
             qDebug().noquote() << QString::fromUtf8("[winbox] sing-box started pid=%1").arg(_pid);
+            _watchForExit(process);
             co_return true;
         }
         _log(QString::fromUtf8("FAIL: adapter missing"));

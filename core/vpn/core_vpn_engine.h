@@ -50,6 +50,7 @@ public:
     QCoro::Task<std::optional<TrafficTotals>> trafficStats() override;
     QCoro::Task<void> logDiag(QString text) override;
     QCoro::Task<QString> repairNetwork() override;
+    void setCoreExitHandler(std::function<void()> handler) override { _exitHandler = std::move(handler); }
 
     // Ends cores left running by an earlier run; called once at program start.
     QCoro::Task<void> cleanupOrphans();
@@ -71,6 +72,7 @@ private:
     void _log(const QString &text);
     bool _superseded(const QPointer<CoreVpnEngine> &self, quint64 generation) const;
     void _watchOutput(QProcess *process);
+    void _watchForExit(QProcess *process);
 
     std::unique_ptr<EngineHost> _host;
     EngineOptions _options;
@@ -86,6 +88,7 @@ private:
     std::optional<QString> _lastError;
     std::optional<QString> _lastConfig;
     std::optional<QString> _exe;
+    std::function<void()> _exitHandler;
     // Bumped by every start and stop: a start that finds it changed after a wait has been
     // overtaken (by a newer start or by a stop) and leaves the process alone.
     quint64 _generation = 0;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QProcess;
+
 namespace torvel {
 
 // What the engine needs from the operating system: finding the core, its rights, the virtual
@@ -44,6 +46,10 @@ public:
     virtual QCoro::Task<void> killCoreByName(std::optional<QString> corePath) = 0;
     // At program start: ends cores left running by an earlier run.
     virtual QCoro::Task<void> cleanupOrphans(Log log) = 0;
+    // Called with the core's process before it starts: binds the core's life to this program's,
+    // so that the core ends with the program even when no code of ours runs at its end (a crash,
+    // a forced kill). The orphan cleanup at the next start stays as the safety net.
+    virtual void tieCoreToProgram(QProcess &process, Log log) = 0;
 };
 
 // Timeouts of the host's external programs (overridable for tests).

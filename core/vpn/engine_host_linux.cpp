@@ -8,10 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <csignal>
 #include <net/if.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -233,6 +235,24 @@ QCoro::Task<void> LinuxEngineHost::cleanupOrphans(Log log)
     const qint64 limitMs = _timings.killByName.count();
     while ((!processesRunning(core).isEmpty() || ourAdapterLeft()) && waited.elapsed() < limitMs)
         co_await pauseFor(std::chrono::milliseconds(20));
+}
+
+void LinuxEngineHost::tieCoreToProgram(QProcess &process, Log)
+{
+    // Runs in the child between fork and exec (async-signal-safe calls only). The kernel sends
+    // the core SIGTERM when the thread that started it ends: the engine runs on the main thread,
+    // which ends only with the program. The core's own process group keeps a Ctrl+C in the
+    // terminal from reaching it past the program, which ends it in order (core first, then the
+    // service). A core with file capabilities (setcap, for a client that does not run as root)
+    // loses the parent-death signal at exec; the orphan cleanup of the next start covers it.
+    const pid_t program = ::getpid();
+    process.setChildProcessModifier([program] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The program may have ended between the fork and the line above.
+        if (::getppid() != program)
+            ::_exit(1);
+    });
 }
 
 } // namespace torvel

@@ -29,6 +29,7 @@ public:
     QCoro::Task<void> dumpDiagnostics(Log log) override;
     QCoro::Task<void> killCoreByName(std::optional<QString> corePath) override;
     QCoro::Task<void> cleanupOrphans(Log log) override;
+    void tieCoreToProgram(QProcess &process, Log log) override;
 
     // Interface names in `ip -o link show` output.
     static QStringList linkNames(const QString &ipLinkOutput);

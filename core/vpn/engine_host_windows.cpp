@@ -4,10 +4,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+
+#ifdef Q_OS_WIN
+#include "core/vpn/core_job_win.h"
+#endif
 
 namespace torvel {
 
 namespace {
+
+// The job object of this run; only Windows has one (elsewhere this host runs under tests only).
+bool systemCoreJob(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    return win::addToKillOnCloseJob(static_cast<unsigned long>(pid));
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
+}
 
 const QString kExe = QString::fromUtf8("sing-box.exe");
 
@@ -31,8 +47,10 @@ QStringList powershellArgs(const QString &script)
 
 } // namespace
 
-WindowsEngineHost::WindowsEngineHost(ProcessRunner &runner, HostTimings timings, QStringList candidateFolders)
-    : _runner(runner), _timings(timings), _candidateFolders(std::move(candidateFolders))
+WindowsEngineHost::WindowsEngineHost(ProcessRunner &runner, HostTimings timings, QStringList candidateFolders,
+                                     CoreJob coreJob)
+    : _runner(runner), _timings(timings), _candidateFolders(std::move(candidateFolders)),
+      _coreJob(coreJob ? std::move(coreJob) : CoreJob(systemCoreJob))
 {
 }
 
@@ -167,6 +185,19 @@ QCoro::Task<void> WindowsEngineHost::cleanupOrphans(Log log)
     log(QString::fromUtf8("cleanupOrphans: 发现残留 sing-box，强制结束"));
     co_await _runner.run(QString::fromUtf8("taskkill"), kTaskkillArgs,
                          _timings.command);
+}
+
+void WindowsEngineHost::tieCoreToProgram(QProcess &process, Log log)
+{
+    // Right after the start the core joins a job that ends every process in it when its last
+    // handle closes, which the system does when this program ends, however it ends.
+    QObject::connect(&process, &QProcess::started, &process, [job = _coreJob, &process, log] {
+        const qint64 pid = process.processId();
+        if (job(pid))
+            log(QString::fromUtf8("core job: pid=%1 ends with the program").arg(pid));
+        else
+            log(QString::fromUtf8("core job failed: pid=%1 (the orphan cleanup of the next start remains)").arg(pid));
+    });
 }
 
 } // namespace torvel

@@ -12,8 +12,12 @@ class ProcessRunner;
 // checked anywhere.
 class WindowsEngineHost final : public EngineHost {
 public:
+    // Puts a started process into the program's kill-on-close job; answers whether it did.
+    using CoreJob = std::function<bool(qint64 pid)>;
+
+    // Without `coreJob`, the system's job object (on Windows; none elsewhere).
     explicit WindowsEngineHost(ProcessRunner &runner, HostTimings timings = {},
-                               QStringList candidateFolders = {});
+                               QStringList candidateFolders = {}, CoreJob coreJob = {});
 
     QString coreExecutableName() const override;
     QString missingCoreMessage() const override;
@@ -27,6 +31,7 @@ public:
     QCoro::Task<void> dumpDiagnostics(Log log) override;
     QCoro::Task<void> killCoreByName(std::optional<QString> corePath) override;
     QCoro::Task<void> cleanupOrphans(Log log) override;
+    void tieCoreToProgram(QProcess &process, Log log) override;
 
     // The PowerShell scripts, exactly as run.
     static QString staleCleanupScript();
@@ -37,6 +42,7 @@ private:
     ProcessRunner &_runner;
     HostTimings _timings;
     QStringList _candidateFolders; // empty: the standard folders of this run
+    CoreJob _coreJob;
 };
 
 } // namespace torvel

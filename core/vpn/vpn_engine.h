@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -43,6 +44,9 @@ public:
     virtual QCoro::Task<std::optional<TrafficTotals>> trafficStats() = 0;
     virtual QCoro::Task<void> logDiag(QString text) = 0;
     virtual QCoro::Task<QString> repairNetwork() = 0;
+    // Called on the event loop when the core that a successful start left running ends without
+    // having been stopped (it crashed, or something outside the program ended it).
+    virtual void setCoreExitHandler(std::function<void()> handler) = 0;
 };
 
 } // namespace torvel

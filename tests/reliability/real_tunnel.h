@@ -48,6 +48,7 @@ public:
     QCoro::Task<std::optional<TrafficTotals>> trafficStats() override { return _inner->trafficStats(); }
     QCoro::Task<void> logDiag(QString text) override { return _inner->logDiag(std::move(text)); }
     QCoro::Task<QString> repairNetwork() override { return _inner->repairNetwork(); }
+    void setCoreExitHandler(std::function<void()> handler) override { _inner->setCoreExitHandler(std::move(handler)); }
 
 private:
     // Answers whether the start succeeded (its failure text in `failure`), with the count taken

@@ -79,6 +79,13 @@ QCoro::Task<void> FakeVpnEngine::logDiag(QString text)
     co_return;
 }
 
+void FakeVpnEngine::coreExits()
+{
+    running = false;
+    if (_exitHandler)
+        _exitHandler();
+}
+
 QCoro::Task<QString> FakeVpnEngine::repairNetwork()
 {
     record(QStringLiteral("repairNetwork"));

@@ -45,12 +45,17 @@ public:
     QCoro::Task<std::optional<TrafficTotals>> trafficStats() override;
     QCoro::Task<void> logDiag(QString text) override;
     QCoro::Task<QString> repairNetwork() override;
+    void setCoreExitHandler(std::function<void()> handler) override { _exitHandler = std::move(handler); }
+
+    // The running core ends on its own, as the real engine reports it.
+    void coreExits();
 
 signals:
     void called(const QString &name);
 
 private:
     void record(const QString &name);
+    std::function<void()> _exitHandler;
 };
 
 } // namespace torvel::test

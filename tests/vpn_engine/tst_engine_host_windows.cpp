@@ -246,7 +246,8 @@ private slots:
     }
 
     // The shared engine on the Windows host: the stand-in core plays "sing-box.exe" (without an
-    // adapter) and the scripted netsh reports the adapter.
+    // adapter) and the scripted netsh reports the adapter. Right after its start the core is put
+    // into the program's kill-on-close job.
     void engineOnWindowsHost()
     {
         test::Watchdog watchdog(30000);
@@ -271,7 +272,12 @@ private slots:
                 return ScriptedProcessRunner::exited(0, kNetshWithAdapter);
             return std::nullopt;
         });
-        CoreVpnEngine engine(std::make_unique<WindowsEngineHost>(_runner, HostTimings{}, QStringList{bin.path()}), options);
+        QList<qint64> jobbed;
+        auto job = [&jobbed](qint64 pid) {
+            jobbed << pid;
+            return true;
+        };
+        CoreVpnEngine engine(std::make_unique<WindowsEngineHost>(_runner, HostTimings{}, QStringList{bin.path()}, job), options);
         TunnelConfig config;
         config.protocol = QStringLiteral("hysteria2");
         config.host = QStringLiteral("203.0.113.20");
@@ -280,6 +286,8 @@ private slots:
         const std::exception_ptr failure = test::failureOf(engine.start(config));
         QVERIFY(!failure);
         QVERIFY(engine.corePid() > 0);
+        QCOMPARE(jobbed, QList<qint64>{engine.corePid()});
+        const qint64 core = engine.corePid();
         QCOMPARE(_runner.programs(), (QStringList{"taskkill", "whoami", "powershell", "netsh"}));
         verifyCall(2, QStringLiteral("powershell"), ps(kStaleScript));
 
@@ -298,7 +306,8 @@ private slots:
                                     QStringLiteral("elevated=true（管理员权限）"),
                                     QStringLiteral("wintun 设备实例正常（无需清理）"),
                                     QStringLiteral("adapter(torvel-tun) up=true"), QStringLiteral("started ok iface=torvel-tun"),
-                                    QStringLiteral("traffic ok up=0 down=0"), QStringLiteral("stop: taskkill done")})
+                                    QStringLiteral("traffic ok up=0 down=0"), QStringLiteral("stop: taskkill done"),
+                                    QStringLiteral("core job: pid=%1 ends with the program").arg(core)})
             QVERIFY2(text.contains(QStringLiteral("  ") + line + QLatin1Char('\n')), qPrintable(line));
     }
 

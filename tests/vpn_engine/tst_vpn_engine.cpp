@@ -50,6 +50,7 @@ public:
     QCoro::Task<void> dumpDiagnostics(Log log) override { return _inner->dumpDiagnostics(log); }
     QCoro::Task<void> killCoreByName(std::optional<QString> p) override { return _inner->killCoreByName(p); }
     QCoro::Task<void> cleanupOrphans(Log log) override { return _inner->cleanupOrphans(log); }
+    void tieCoreToProgram(QProcess &process, Log log) override { _inner->tieCoreToProgram(process, log); }
 
 private:
     std::unique_ptr<EngineHost> _inner;
