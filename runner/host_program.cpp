@@ -4,7 +4,9 @@
 #include "app/first_frame_marker.h"
 #include "core/window/method_channel.h"
 #include "runner/command_line.h"
+#include "runner/end_signals.h"
 #include "runner/host_window.h"
+#include "runner/orderly_exit.h"
 #include "runner/single_instance.h"
 #include "runner/tray_icon.h"
 #include "runner/win/platform_win.h"
@@ -27,6 +29,8 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TorvelVPN"));
     QApplication::setQuitOnLastWindowClosed(false);  // closing only hides the window
+    // From here a signal to end the program waits for the event loop instead of ending it at once.
+    EndSignals endSignals;
 
     SingleInstance instance;
     if (!instance.acquire()) {
@@ -38,37 +42,43 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
     HostWindow window;
 
     std::unique_ptr<TrayIcon> tray;
-    bool quitting = false;
-    TorvelApplication *application = nullptr;
-    auto quit = [&] {
-        if (quitting)
-            return;
-        quitting = true;
+    // The window is destroyed when this function returns: a request may come from inside one of
+    // its own messages (the end of a Windows session).
+    OrderlyExit orderlyExit([&] {
         tray->remove();
         window.hide();
-        window.destroy();
-        // The tunnel goes down before the process ends (bounded); whatever survives is removed by
-        // the orphan cleanup of the next start.
-        auto done = [] { QCoreApplication::exit(0); };
-        if (application)
-            application->shutdown(std::chrono::seconds(4)).then(done);
-        else
-            done();
-    };
-    auto *backend = new SystemTrayBackend([&window] { window.showMainWindow(); }, quit);
+    });
+    auto *backend = new SystemTrayBackend([&window] { window.showMainWindow(); }, [&orderlyExit] { orderlyExit.request(); });
     tray = std::make_unique<TrayIcon>(std::unique_ptr<TrayBackend>(backend), systemUsesLightTheme,
                                       TrayIcon::defaultLogPath());
+    QObject::connect(&endSignals, &EndSignals::received, &orderlyExit, &OrderlyExit::request);
+    QObject::connect(&window, &HostWindow::endRequested, &orderlyExit, &OrderlyExit::request);
+    QObject::connect(&window, &HostWindow::sessionEnding, &orderlyExit, &OrderlyExit::finishHere, Qt::DirectConnection);
+    QObject::connect(&orderlyExit, &OrderlyExit::done, &window, &HostWindow::endFinished);
+    QObject::connect(&orderlyExit, &OrderlyExit::done, &app, [] { QCoreApplication::exit(0); });
 
     WindowChannelHandler channel(&window, tray.get(), [] { return QCursor::pos(); });
     channel.install(ChannelMessenger::instance());
     // "torvel/vpn" deliberately has no handler here.
 
-    application = startTorvelApp(engine, window, hostArguments(argc, argv));
+    TorvelApplication *application = startTorvelApp(engine, window, hostArguments(argc, argv));
     if (!application)
         return 1;
+    QPointer<TorvelApplication> running(application);
+    orderlyExit.setShutdown([running](std::chrono::milliseconds limit) -> QCoro::Task<void> {
+        if (running)
+            return running->shutdown(limit);
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
 
-    QObject::connect(&window, &HostWindow::firstFrameShown, &window, [&tray] { tray->add(); });
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] { window.showMainWindow(); });
+    QObject::connect(&window, &HostWindow::firstFrameShown, &window, [&tray, &orderlyExit] {
+        if (!orderlyExit.requested())
+            tray->add();
+    });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window, &orderlyExit] {
+        if (!orderlyExit.requested())
+            window.showMainWindow();
+    });
     installFirstFrameMarker(window);
     window.show();
     if (started)

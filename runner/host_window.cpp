@@ -27,6 +27,7 @@ HostWindow::HostWindow()
     }, Qt::QueuedConnection);
 #ifdef Q_OS_WIN
     win::applyDarkTitleBar(reinterpret_cast<void *>(winId()));
+    win::installConsoleEndHandler(reinterpret_cast<void *>(winId()));
 #endif
 }
 
@@ -40,8 +41,25 @@ void HostWindow::closeEvent(QCloseEvent *event)
 bool HostWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
 #ifdef Q_OS_WIN
+    if (eventType != "windows_generic_MSG")
+        return false;
+    switch (win::endMessageKind(message)) {
+    case win::EndMessage::Requested:
+        emit endRequested();
+        *result = 0;
+        return true;
+    case win::EndMessage::QueryEnd:
+        *result = 1;  // the session may end; the program ends when it does
+        return true;
+    case win::EndMessage::SessionEnding:
+        emit sessionEnding();
+        *result = 0;
+        return true;
+    case win::EndMessage::None:
+        break;
+    }
     long long r = 0;
-    if (eventType == "windows_generic_MSG" && win::handleNativeMessage(message, &r)) {
+    if (win::handleNativeMessage(message, &r)) {
         *result = qintptr(r);
         return true;
     }
@@ -51,6 +69,13 @@ bool HostWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr
     Q_UNUSED(result);
 #endif
     return false;
+}
+
+void HostWindow::endFinished()
+{
+#ifdef Q_OS_WIN
+    win::consoleEndFinished();
+#endif
 }
 
 void HostWindow::showMainWindow()

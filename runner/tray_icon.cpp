@@ -83,6 +83,13 @@ void TrayIcon::setTip(const QString &text)
     _backend->modify(icon(_kind), _tip);
 }
 
+void TrayIcon::notify(const QString &text)
+{
+    if (!_added)
+        return;
+    _backend->showMessage(QStringLiteral("TorvelVPN"), text);
+}
+
 void TrayIcon::remove()
 {
     if (!_added)
@@ -124,6 +131,11 @@ void SystemTrayBackend::modify(const QIcon &icon, const QString &tip)
 }
 
 void SystemTrayBackend::remove() { _tray->hide(); }
+
+void SystemTrayBackend::showMessage(const QString &title, const QString &text)
+{
+    _tray->showMessage(title, text, QSystemTrayIcon::Information, 8000);
+}
 
 bool systemUsesLightTheme()
 {

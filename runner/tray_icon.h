@@ -19,10 +19,13 @@ public:
     virtual bool add(const QIcon &icon, const QString &tip) = 0;
     virtual void modify(const QIcon &icon, const QString &tip) = 0;
     virtual void remove() = 0;
+    // A system notification from the icon.
+    virtual void showMessage(const QString &title, const QString &text) = 0;
 };
 
 // The notification-area icon: added once after the first frame, icon by tunnel state and system
-// theme, tooltip cut to 127 UTF-16 units, one log line per creation in "torvel-tray.log".
+// theme, tooltip cut to 127 UTF-16 units, system notifications titled with the program's name,
+// one log line per creation in "torvel-tray.log".
 class TrayIcon {
 public:
     enum IconKind { Program, DarkTheme, LightTheme, Connected };
@@ -35,6 +38,8 @@ public:
     bool added() const { return _added; }
     void setConnected(bool connected);
     void setTip(const QString &text);
+    // Shows `text` as a system notification (nothing before the icon was added or after it left).
+    void notify(const QString &text);
     void remove();
 
     IconKind iconKind() const { return _kind; }
@@ -66,6 +71,7 @@ public:
     bool add(const QIcon &icon, const QString &tip) override;
     void modify(const QIcon &icon, const QString &tip) override;
     void remove() override;
+    void showMessage(const QString &title, const QString &text) override;
 
 private:
     std::unique_ptr<QMenu> _menu;

@@ -54,6 +54,9 @@ void WindowChannelHandler::handle(const MethodCall &call, std::shared_ptr<Method
     } else if (m == QLatin1String("setTrayTip")) {
         if (arg.typeId() == QMetaType::QString && _tray)
             _tray->setTip(arg.toString());
+    } else if (m == QLatin1String("showTrayNotice")) {
+        if (arg.typeId() == QMetaType::QString && _tray)
+            _tray->notify(arg.toString());
     } else if (m == QLatin1String("close")) {
         // Posted, like the native close request: the window hides itself (see HostWindow).
         if (_window)

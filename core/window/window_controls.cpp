@@ -36,6 +36,11 @@ QCoro::Task<void> WindowControls::setTrayTip(QString text)
     return invoke(QStringLiteral("setTrayTip"), QVariant(text));
 }
 
+QCoro::Task<void> WindowControls::showTrayNotice(QString text)
+{
+    return invoke(QStringLiteral("showTrayNotice"), QVariant(text));
+}
+
 void WindowControlsBridge::minimize() { WindowControls::minimize(); }
 void WindowControlsBridge::close() { WindowControls::close(); }
 

@@ -25,6 +25,8 @@ public:
     static QCoro::Task<void> dragMove();
     static QCoro::Task<void> setTrayState(bool connected);
     static QCoro::Task<void> setTrayTip(QString text);
+    // A system notification from the tray icon with this text (the program's name as its title).
+    static QCoro::Task<void> showTrayNotice(QString text);
 
     // Tests route the channel through their own messenger; nullptr restores the shared one.
     static void setMessenger(ChannelMessenger *messenger);

@@ -33,4 +33,21 @@ bool handleNativeMessage(void *msg, long long *result);
 // Restores, raises and activates the window even when another thread owns the foreground.
 void bringToForeground(void *hwnd);
 
+// What a window message says about the program's end.
+enum class EndMessage {
+    None,
+    Requested,      // a console control event, posted by the handler below: end as "退出" does
+    QueryEnd,       // WM_QUERYENDSESSION: the session asks whether it may end (it may)
+    SessionEnding,  // WM_ENDSESSION, ending: the system ends the process once this message returns
+};
+EndMessage endMessageKind(const void *msg);
+
+// Ctrl+C, Ctrl+Break and the console's close (log-off, shut-down) become EndMessage::Requested
+// posted to `hwnd`; the handler runs on a thread of the system's and touches nothing else. For a
+// close the system ends the process as soon as the handler returns, so it waits (at most 4.5 s)
+// for consoleEndFinished().
+void installConsoleEndHandler(void *hwnd);
+// The orderly end is done: a waiting console handler may return.
+void consoleEndFinished();
+
 } // namespace torvel::shell::win

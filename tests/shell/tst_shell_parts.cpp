@@ -2,8 +2,11 @@
 // most one move at a time.
 #include "controls/window_drag.h"
 #include "core/window/method_channel.h"
+#include "core/vpn/bounded_wait.h"
 #include "core/window/window_controls.h"
 #include "runner/command_line.h"
+#include "runner/end_signals.h"
+#include "runner/orderly_exit.h"
 #include "runner/single_instance.h"
 #include "support/test_watchdog.h"
 
@@ -11,7 +14,10 @@
 #include <QSignalSpy>
 #include <QUuid>
 
+#include <csignal>
 #include <future>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <QtTest>
 
@@ -99,6 +105,96 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(methods.size(), 3);
         WindowControls::setMessenger(nullptr);
+    }
+
+    // Every request to end runs one exit: the tray and the window go at once, the tunnel gets the
+    // exit bound, and the exit is done only when the tunnel is down; later requests join it.
+    void orderlyExitRunsOnce()
+    {
+        test::Watchdog watchdog;
+        int uiClosed = 0;
+        QList<std::chrono::milliseconds> limits;
+        auto tunnelDown = std::make_shared<detail::SettleNotifier>();
+        OrderlyExit exit([&] { ++uiClosed; });
+        exit.setShutdown([&, tunnelDown](std::chrono::milliseconds limit) -> QCoro::Task<void> {
+            limits << limit;
+            return [](std::shared_ptr<detail::SettleNotifier> down) -> QCoro::Task<void> {
+                co_await qCoro(down.get(), &detail::SettleNotifier::settled);
+            }(tunnelDown);
+        });
+        QSignalSpy done(&exit, &OrderlyExit::done);
+        exit.request();
+        exit.request();
+        QCOMPARE(uiClosed, 1);
+        QCOMPARE(limits, QList<std::chrono::milliseconds>{std::chrono::milliseconds(4000)});
+        QTest::qWait(50);
+        QVERIFY(exit.requested());
+        QVERIFY(!exit.finished());
+        QCOMPARE(done.size(), 0);
+        emit tunnelDown->settled();
+        QTRY_COMPARE(done.size(), 1);
+        QVERIFY(exit.finished());
+        // The end of a Windows session after the exit ended returns at once.
+        exit.finishHere();
+        QCOMPARE(done.size(), 1);
+    }
+
+    // finishHere returns only once the tunnel is down (the process ends when it returns).
+    void orderlyExitFinishesHere()
+    {
+        test::Watchdog watchdog;
+        OrderlyExit exit([] {});
+        exit.setShutdown([](std::chrono::milliseconds) -> QCoro::Task<void> {
+            return []() -> QCoro::Task<void> { co_await pauseFor(std::chrono::milliseconds(200)); }();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        exit.finishHere();
+        QVERIFY(exit.finished());
+        QVERIFY(clock.elapsed() >= 200);
+    }
+
+    // A signal to end becomes one event on the event loop; the handler does nothing else.
+    void endSignals_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void endSignals()
+    {
+        QFETCH(int, signal);
+        test::Watchdog watchdog;
+        EndSignals watch;
+        QSignalSpy received(&watch, &EndSignals::received);
+        QCOMPARE(::raise(signal), 0);
+        QCOMPARE(received.size(), 0);  // not inside the handler
+        QTRY_COMPARE(received.size(), 1);
+        QTest::qWait(20);
+        QCOMPARE(received.size(), 1);
+    }
+
+    // A child between fork and exec (the core being started) still carries the handler: there a
+    // stop's SIGTERM keeps its default meaning and ends the child; the program hears nothing.
+    void endSignalInAForkedChild()
+    {
+        test::Watchdog watchdog;
+        EndSignals watch;
+        QSignalSpy received(&watch, &EndSignals::received);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::raise(SIGTERM);
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGTERM);
+        QTest::qWait(50);
+        QCOMPARE(received.size(), 0);
     }
 };
 

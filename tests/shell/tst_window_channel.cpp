@@ -22,9 +22,11 @@ struct RecordingTray : TrayBackend {
     bool accept = true;
     int adds = 0;
     QList<QPair<QIcon, QString>> modifications;
+    QStringList messages;  // "title: text"
     bool add(const QIcon &, const QString &) override { ++adds; return accept; }
     void modify(const QIcon &icon, const QString &tip) override { modifications.append({icon, tip}); }
     void remove() override {}
+    void showMessage(const QString &title, const QString &text) override { messages << title + QStringLiteral(": ") + text; }
 };
 
 // Calls `method` on the channel and returns the response.
@@ -170,6 +172,22 @@ private slots:
         QCOMPARE(_backend->modifications.last().second, tip.left(127));
         // Never half a surrogate pair at the cut.
         QCOMPARE(TrayIcon::cutTip(QString(126, u'x') + QStringLiteral("\U0001F1EF\U0001F1F5")), QString(126, u'x'));
+    }
+
+    // The application's notices become system notifications titled with the program's name, from
+    // the moment the icon exists until it leaves; a notice of the wrong kind shows nothing.
+    void trayNotice()
+    {
+        test::Watchdog watchdog;
+        QCOMPARE(call(*_messenger, QStringLiteral("showTrayNotice"), QStringLiteral("早了")).kind, MethodResponse::Success);
+        _tray->add();
+        WindowControls::setMessenger(_messenger.get());
+        QCoro::waitFor(WindowControls::showTrayNotice(QStringLiteral("连接已恢复")));
+        WindowControls::setMessenger(nullptr);
+        QCOMPARE(call(*_messenger, QStringLiteral("showTrayNotice"), 42).kind, MethodResponse::Success);
+        _tray->remove();
+        call(*_messenger, QStringLiteral("showTrayNotice"), QStringLiteral("晚了"));
+        QCOMPARE(_backend->messages, QStringList{QStringLiteral("TorvelVPN: 连接已恢复")});
     }
 
     // One log line per creation; a failed add says add=0 and later calls do nothing.
