@@ -83,8 +83,6 @@ void save(const std::vector<Json> &nodes, const QString &dir)
 
 } // namespace NodesCache
 
-namespace AnnouncementDismiss {
-
 namespace {
 
 std::optional<Json> uiState(const QString &dir)
@@ -95,7 +93,17 @@ std::optional<Json> uiState(const QString &dir)
     return json;
 }
 
+// Sets one member of ui_state.json, keeping the others.
+void setUiState(const char *member, Json value, const QString &dir)
+{
+    Json state = uiState(dir).value_or(Json::object());
+    state[member] = std::move(value);
+    writeJsonFile(filePath(dir, "ui_state.json"), state);
+}
+
 } // namespace
+
+namespace AnnouncementDismiss {
 
 bool isDismissed(const QString &text, const QString &dir)
 {
@@ -110,11 +118,28 @@ bool isDismissed(const QString &text, const QString &dir)
 
 void dismiss(const QString &text, const QString &dir)
 {
-    Json state = uiState(dir).value_or(Json::object());
-    state["dismissed_announcement"] = text.toStdString();
-    writeJsonFile(filePath(dir, "ui_state.json"), state);
+    setUiState("dismissed_announcement", text.toStdString(), dir);
 }
 
 } // namespace AnnouncementDismiss
+
+namespace AutoReconnectSetting {
+
+bool load(const QString &dir)
+{
+    if (const auto state = uiState(dir)) {
+        const auto it = state->find("auto_reconnect");
+        if (it != state->end() && it->is_boolean())
+            return it->get<bool>();
+    }
+    return true;
+}
+
+void save(bool on, const QString &dir)
+{
+    setUiState("auto_reconnect", on, dir);
+}
+
+} // namespace AutoReconnectSetting
 
 } // namespace torvel

@@ -41,4 +41,11 @@ bool isDismissed(const QString &text, const QString &dir = appDataDir());
 void dismiss(const QString &text, const QString &dir = appDataDir());
 } // namespace AnnouncementDismiss
 
+// The "自动重连" switch (member auto_reconnect of ui_state.json; other members are kept). On when
+// nothing (or nothing readable) is stored.
+namespace AutoReconnectSetting {
+bool load(const QString &dir = appDataDir());
+void save(bool on, const QString &dir = appDataDir());
+} // namespace AutoReconnectSetting
+
 } // namespace torvel

@@ -50,4 +50,10 @@ QString _compactStack(const QString &text)
     return out;
 }
 
+bool isAccountConnectFailure(const QString &message)
+{
+    return message.contains(QStringLiteral("登录")) || message.contains(QStringLiteral("令牌"))
+           || message.contains(QStringLiteral("订阅"));
+}
+
 } // namespace torvel

@@ -58,6 +58,12 @@ TunnelController::TunnelController(ApiClient *api, VpnEngine *engine, SessionCon
     : QObject(parent), _api(api), _engine(engine), _session(session),
       _egressUrls(appSettings().egressUrls), _exitIpUrls(appSettings().exitIpUrls)
 {
+    if (_engine) {
+        _engine->setCoreExitHandler([self = QPointer<TunnelController>(this)] {
+            if (self)
+                self->onCoreExited();
+        });
+    }
 }
 
 TunnelController::~TunnelController() = default;
@@ -125,8 +131,15 @@ void TunnelController::connectToNode(const QString &code, const QString &name, c
 // ---------------------------------------------------------------------------------------------
 // Connect
 
+void TunnelController::ensureOpen() const
+{
+    if (_closed)
+        throw StateError(QStringLiteral("连接已取消"));
+}
+
 void TunnelController::_connect_ensureAlive(qint64 elapsedMs, const QString &stage) const
 {
+    ensureOpen();
     if (elapsedMs > _timings.attemptDeadline.count())
         throw StateError(QStringLiteral("连接超时（") + stage + QStringLiteral("），请检查网络后重试"));
 }
@@ -223,8 +236,8 @@ QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
 
     // A second connect while one is still running is refused: the running attempt keeps the
     // engine, the screens keep showing its progress.
-    if (_connectRunning) {
-        qDebug() << "[tunnel] connect refused: another connect is still running";
+    if (_connectRunning || _closed) {
+        qDebug() << "[tunnel] connect refused: another connect is still running or the program is ending";
         co_return false;
     }
     if (!signedIn()) {
@@ -320,6 +333,7 @@ QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
             co_await holdSinceStepStart();
             if (!self)
                 co_return false;
+            ensureOpen();
             _errorMessage.reset();
             _step = 3;
             _connectedAt = QDateTime::currentDateTime();
@@ -342,6 +356,11 @@ QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
         failure = std::current_exception();
     }
 
+    if (_closed) {
+        // The program is ending: shutdownAsync has stopped the engine and set the tunnel idle.
+        _connectRunning = false;
+        co_return true;
+    }
     if (coreError) {
         // The core came up and then reported an error: stop it, tell the user, and file what we
         // know for the support team.
@@ -425,8 +444,7 @@ QCoro::Task<void> TunnelController::autoConnectAsync()
         if (_state == TunnelState::connected)
             co_return;
         errorText = _errorMessage.value_or(QString());
-        if (errorText.contains(QStringLiteral("登录")) || errorText.contains(QStringLiteral("令牌"))
-            || errorText.contains(QStringLiteral("订阅")))
+        if (isAccountConnectFailure(errorText))
             break;
     }
     _errorMessage = errorText.isEmpty() ? QStringLiteral("连接失败") : friendlyKernelError(errorText);
@@ -529,6 +547,7 @@ QCoro::Task<bool> TunnelController::shutdownAsync(std::chrono::milliseconds limi
     // the busy state, so there is no minimum hold either.
     QElapsedTimer watch;
     watch.start();
+    _closed = true;
     _stopLiveness();
     _stopHeartbeat();
     _stopSpeedProbe();

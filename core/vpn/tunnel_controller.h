@@ -116,6 +116,12 @@ public:
     QDateTime connectedAt() const { return _connectedAt; }
     std::optional<int> latencyMs() const { return _latencyMs; }
     QVariant latencyValue() const { return _latencyMs ? QVariant(*_latencyMs) : QVariant(); }
+    bool signedIn() const;
+    // shutdownAsync has run: the program is ending and no tunnel comes up any more.
+    bool isClosed() const { return _closed; }
+    // Changes with every connect, disconnect, unexpected end and shutdown: whoever acts on the
+    // tunnel after a wait compares it to learn whether someone else has acted meanwhile.
+    quint64 tunnelGeneration() const { return _tunnelGeneration; }
 
     // --- operations started from screens (return at once) ---
     Q_INVOKABLE void connect(const QString &protocol);
@@ -147,14 +153,21 @@ public:
     QCoro::Task<void> loadLastNodeAsync();
     QCoro::Task<void> checkPreviousCrashAsync();
     QCoro::Task<void> measureLatencyAsync(QString host, std::int64_t port);
+    // Whether the tunnel works right now: the core answers on its controller and the egress probe
+    // gets through. Changes nothing.
+    QCoro::Task<bool> tunnelWorksAsync();
 
 signals:
     void changed();
+    // A connected tunnel ended without the user asking (the liveness check failed, the core
+    // ended); `reason` is the worded failure, also in errorMessage. Emitted once the engine has
+    // been stopped.
+    void tunnelLost(const QString &reason);
 
 private:
     void notify() { emit changed(); }
-    bool signedIn() const;
     void _connect_ensureAlive(qint64 elapsedMs, const QString &stage) const;
+    void ensureOpen() const;
     TunnelConfig buildConfig(const Json &answer);
     QCoro::Task<void> startEngine(TunnelConfig config);
     void markStepStart();
@@ -169,6 +182,9 @@ private:
     void _startLiveness();
     void _stopLiveness();
     QCoro::Task<void> livenessTick(QTimer *timer);
+    void onCoreExited();
+    // Ends a connected tunnel that broke on its own: failed with `reason`, engine stopped.
+    QCoro::Task<void> _endTunnel(QString reason);
     void _startSpeedProbe();
     void _stopSpeedProbe();
     QCoro::Task<void> speedTick(quint64 generation);
@@ -211,6 +227,7 @@ private:
     std::optional<QString> _wgPrivateKey;
     bool _connectRunning = false;
     bool _disconnectRunning = false;  // a disconnect sequence is tearing the tunnel down
+    bool _closed = false;  // the program is ending (shutdownAsync): no tunnel comes up any more
     quint64 _tunnelGeneration = 0;  // bumped by each connect and disconnect; late lookups check it
 };
 

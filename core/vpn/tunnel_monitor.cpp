@@ -20,6 +20,9 @@ namespace {
 constexpr qint64 kRateCap = 1073741824;  // 1 GiB/s: anything above is a counter glitch
 constexpr int kRateHistory = 30;
 
+const QString kNetworkLost = QStringLiteral("网络已断开，隧道不可用");
+const QString kCoreEnded = QStringLiteral("内核意外退出，连接已断开");
+
 // Stops a periodic timer and forgets it (deleted later: it may be the sender being handled).
 void dropTimer(QTimer *&timer)
 {
@@ -156,14 +159,52 @@ QCoro::Task<void> TunnelController::livenessTick(QTimer *timer)
         co_return;
     // Two failures in a row: the tunnel no longer reaches the service.
     cancelThisTimer();
-    _errorMessage = QStringLiteral("网络已断开，隧道不可用");
+    co_await _endTunnel(kNetworkLost);
+}
+
+// --- the tunnel's own end and the check on demand ----------------------------------------------
+
+void TunnelController::onCoreExited()
+{
+    // Only a connected tunnel is lost this way: a connect or a disconnect under way deals with
+    // the core's end itself.
+    if (_state != TunnelState::connected)
+        return;
+    _stopLiveness();
+    runDetached(_endTunnel(kCoreEnded));
+}
+
+QCoro::Task<void> TunnelController::_endTunnel(QString reason)
+{
+    QPointer<TunnelController> self(this);
+    ++_tunnelGeneration;
+    _errorMessage = reason;
     _state = TunnelState::failed;
     _connectedAt = QDateTime();
     notify();
+    // The heartbeat and the rate sampler keep running until the next connect or a disconnect.
     try {
         co_await _engine->stop();
     } catch (...) {
     }
+    if (self)
+        emit tunnelLost(reason);
+}
+
+QCoro::Task<bool> TunnelController::tunnelWorksAsync()
+{
+    QPointer<TunnelController> self(this);
+    // The core answers on its controller only while it runs and serves.
+    const std::optional<TrafficTotals> totals = co_await _engine->trafficStats();
+    if (!self || !totals)
+        co_return false;
+    bool reached = true;
+    try {
+        co_await _verifyEgress();
+    } catch (...) {
+        reached = false;
+    }
+    co_return reached;
 }
 
 // --- rate sampler ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 
 namespace torvel {
@@ -28,6 +29,9 @@ struct TunnelTimings {
     ms heartbeatPeriod{60000};
     ms livenessPeriod{15000};
     ms ratePeriod{1000};
+
+    // keeping the tunnel up
+    std::array<ms, 3> autoReconnectPauses{ms(2000), ms(5000), ms(15000)};  // before each attempt
 };
 
 } // namespace torvel

@@ -6,12 +6,16 @@
 
 #include "core/auth/auth_service.h"
 #include "core/net/api_client.h"
+#include "core/platform/connectivity_events.h"
 #include "core/platform/process_runner.h"
 #include "core/session/session_controller.h"
+#include "core/vpn/auto_reconnect.h"
 #include "core/vpn/platform_vpn_engine.h"
 #include "core/vpn/tunnel_controller.h"
+#include "core/vpn/tunnel_keeper.h"
 
 #include <QCoroTask>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -101,14 +105,18 @@ inline RealTunnelTimings quickRealTimings()
     t.tunnel.heartbeatPeriod = ms(600000);
     t.tunnel.livenessPeriod = ms(600000);
     t.tunnel.ratePeriod = ms(600000);
+    t.tunnel.autoReconnectPauses = {ms(100), ms(200), ms(300)};
     t.engine.pollInterval = ms(30);
     t.engine.killWait = ms(2000);
     t.engine.trafficTimeout = ms(1000);
     return t;
 }
 
-// Everything the client needs for a tunnel. `serviceUrl` is where the client reaches the service
-// (possibly through a TunnelGate); `probeBase` answers the egress and exit-address checks.
+// Everything the client needs for a tunnel, and what keeps it up (the keeper: the check after a
+// resume or a network change, which tests announce through `events`, and "自动重连", on unless a
+// test turns it off; its choice is kept in a folder of this tunnel's own). `serviceUrl` is where
+// the client reaches the service (possibly through a TunnelGate); `probeBase` answers the egress
+// and exit-address checks.
 // The core is found through TORVEL_CORE_DIR and the data folder is TORVEL_DATA_DIR, as in the
 // application.
 struct RealTunnel {
@@ -118,6 +126,10 @@ struct RealTunnel {
     std::unique_ptr<CoreVpnEngine> engine;
     std::unique_ptr<WatchedEngine> watched;
     std::unique_ptr<TunnelController> tunnel;
+    QTemporaryDir stateDir;
+    std::unique_ptr<ConnectivityEvents> events;
+    std::unique_ptr<TunnelKeeper> keeper;
+    QStringList notices;  // what the tray would show
 
     RealTunnel(const QString &serviceUrl, const QString &probeBase, const QString &authFile,
                const RealTunnelTimings &timings = quickRealTimings())
@@ -142,11 +154,17 @@ struct RealTunnel {
         // As the composition root wires it: a forced sign-out takes the tunnel down first.
         TunnelController *t2 = tunnel.get();
         session->setTunnelDisconnectHook([t2] { return t2->disconnectAsync(); });
+        events = std::make_unique<ConnectivityEvents>();
+        keeper = std::make_unique<TunnelKeeper>(tunnel.get(), events.get(), stateDir.path());
+        QObject::connect(keeper.get(), &TunnelKeeper::notice, keeper.get(), [this](const QString &text) { notices << text; });
     }
+
+    void setAutoReconnect(bool on) { keeper->autoReconnect()->setEnabled(on); }
 
     ~RealTunnel()
     {
         // Timers and pending continuations go before the objects they use.
+        keeper.reset();
         tunnel.reset();
         session.reset();
         auth.reset();

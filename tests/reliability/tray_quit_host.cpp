@@ -1,7 +1,9 @@
 // The host program TorvelVPN, run whole and driven as a user would: signs in with the demo
-// account, connects, prints "CONNECTED" and, on the line "quit" from its standard input, chooses
-// "退出Torvel VPN" in the tray menu. When the program's event loop has ended, just before the
-// process ends, it prints "LEFT <cores still running> <ms since the menu item was chosen>".
+// account, connects (printing "CONNECTING" when the tunnel starts to), prints "CONNECTED" and, on
+// the line "quit" from its standard input, chooses "退出Torvel VPN" in the tray menu. When the
+// program's event loop has ended, just before the process ends, it prints
+// "LEFT <cores still running> <ms since the menu item was chosen, -1 without it>". A connect that
+// the program's own end cut short is no failure of this driver.
 #include "app/app_main.h"
 #include "app/root_state.h"
 #include "core/config/config_repository.h"
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(TorvelPlugin)
 
@@ -55,6 +58,17 @@ bool chooseTrayItem(const QString &text)
     return false;
 }
 
+// Prints "CONNECTING" the first time the tunnel starts to connect (outside the coroutine: GCC 12
+// mishandles lambdas that capture coroutine locals).
+void sayWhenConnecting(TunnelController *tunnel)
+{
+    QObject::connect(tunnel, &TunnelController::changed, tunnel, [tunnel] {
+        static bool told = false;
+        if (tunnel->isConnecting() && !std::exchange(told, true))
+            say(QStringLiteral("CONNECTING"));
+    });
+}
+
 QCoro::Task<void> signInAndConnect(QPointer<RootState> state)
 {
     while (state && state->session()->isRestoring())
@@ -65,9 +79,11 @@ QCoro::Task<void> signInAndConnect(QPointer<RootState> state)
                                                            QStringLiteral("torvel-demo-2026"));
     if (!state)
         co_return;
-    if (signedIn)
+    if (signedIn) {
+        sayWhenConnecting(state->tunnel());
         co_await state->tunnel()->connectAsync(QStringLiteral("vless-reality"));
-    if (!state)
+    }
+    if (!state || state->tunnel()->isClosed())
         co_return;
     if (!signedIn || !state->tunnel()->isConnected()) {
         say(QStringLiteral("FAILED ") + (signedIn ? state->tunnel()->errorMessage() : state->session()->messageText()));

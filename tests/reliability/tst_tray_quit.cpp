@@ -1,8 +1,9 @@
-// Quitting from the tray while connected. The whole host program runs in a child process (inside
+// Ending the program while connected. The whole host program runs in a child process (inside
 // this test's private network namespace) with the platform engine starting the stand-in core
 // against the reference service; it signs in, connects, and then the user chooses
-// "退出Torvel VPN" in the tray menu. The core must be stopped before the process ends, within
-// the program's exit bound, and nothing the program wrote (tray log, output) may hold a secret.
+// "退出Torvel VPN" in the tray menu, or the program gets SIGTERM, SIGINT or SIGHUP (also while
+// still connecting). The core must be stopped before the process ends, within the program's exit
+// bound, and nothing the program wrote (tray log, output) may hold a secret.
 #include "core/vpn/core_config_document.h"
 #include "core/vpn/engine_host_linux.h"
 #include "support/devcore_fixture.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 
 using namespace torvel;
 using torvel::test::DevserviceProcess;
@@ -53,7 +55,70 @@ class TstTrayQuit : public QObject {
     std::unique_ptr<QProcess> _host;
     QByteArray _hostOutput;
 
+    QString _data;  // the running host's data folder
+    QString _temp;  // and its temporary folder
+
     bool noCoreLeft() const { return LinuxEngineHost::processesRunning(_core).isEmpty(); }
+    QString engineLogPath() const { return QDir(_data).filePath(QStringLiteral("winbox.log")); }
+    QString hostOutput() { return QString::fromUtf8(_hostOutput + _host->readAllStandardError()); }
+
+    // Starts the host program with a data and a temporary folder of the run's own (the
+    // single-instance lock and the tray log live there). Every address is the local service's.
+    bool startHost(QString run)
+    {
+        run.replace(QLatin1Char(' '), QLatin1Char('-'));
+        _data = _dir.filePath(run + QStringLiteral("/data"));
+        _temp = _dir.filePath(run + QStringLiteral("/tmp"));
+        if (!QDir().mkpath(_data) || !QDir().mkpath(_temp))
+            return false;
+        const QString base = _service->baseUrl().toString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TORVEL_API_BASE_URL"), base);
+        env.insert(QStringLiteral("TORVEL_EGRESS_URLS"), base + QStringLiteral("/generate_204"));
+        env.insert(QStringLiteral("TORVEL_EXIT_IP_URLS"), base + QStringLiteral("/ip"));
+        env.insert(QStringLiteral("TORVEL_DATA_DIR"), _data);
+        env.insert(QStringLiteral("TORVEL_CORE_DIR"), _dir.filePath(QStringLiteral("bin")));
+        env.insert(QStringLiteral("TORVEL_CONTROLLER_ADDRESS"), QStringLiteral("127.0.0.1:19090"));
+        env.insert(QStringLiteral("TORVEL_CONTROLLER_SECRET"), QString::fromLatin1(kControllerSecret));
+        env.insert(QStringLiteral("TMPDIR"), _temp);
+        _host = std::make_unique<QProcess>();
+        _host->setProcessEnvironment(env);
+        _host->start(QStringLiteral(TORVEL_TRAY_QUIT_HOST), {});
+        return _host->waitForStarted();
+    }
+
+    // Sends `signal` to the running host and checks the orderly end that follows.
+    void endBySignal(int signal, qint64 core)
+    {
+        const qsizetype engineLogMark = readFile(engineLogPath()).size();
+        QElapsedTimer exitClock;
+        exitClock.start();
+        QCOMPARE(::kill(pid_t(_host->processId()), signal), 0);
+        const QString left = hostLine("LEFT ", int(kExitBoundMs + kTimerSlackMs + kTeardownMs));
+        QVERIFY2(_host->waitForFinished(int(kTeardownMs)), qPrintable(hostOutput()));
+        const qint64 exitMs = exitClock.elapsed();
+        qInfo().noquote() << QStringLiteral("exit after %1 ms (%2)").arg(exitMs).arg(left);
+        verifyOrderlyEnd(left, QString::fromUtf8(_host->readAllStandardError()), exitMs, core, engineLogMark);
+    }
+
+    // The end the program owes every request to end: exit code 0 after its event loop ended with
+    // no core running, within the bound; the engine stopped the core itself (not the process
+    // teardown), and the adapter is gone.
+    void verifyOrderlyEnd(const QString &left, const QString &errors, qint64 exitMs, qint64 core, qsizetype engineLogMark)
+    {
+        QCOMPARE(_host->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(_host->exitCode(), 0);
+        const QStringList fields = left.split(QLatin1Char(' '));
+        QVERIFY2(fields.size() == 3, qPrintable(left + QLatin1Char('\n') + errors));
+        QVERIFY2(fields[1] == QLatin1String("0"), qPrintable(left + QLatin1Char('\n') + errors));
+        QVERIFY(exitMs <= kExitBoundMs + kTimerSlackMs + kTeardownMs);
+        QVERIFY(noCoreLeft());
+        QVERIFY(!test::interfaceExists(kAdapter));
+        const QString stopLines = readFile(engineLogPath()).mid(engineLogMark);
+        const qsizetype killing = stopLines.indexOf(QStringLiteral("stop: killing pid=%1").arg(core));
+        QVERIFY2(killing >= 0 && stopLines.indexOf(QStringLiteral("stop: taskkill done"), killing) > killing,
+                 qPrintable(stopLines));
+    }
 
     // Waits until the host program has printed a whole line starting with `prefix` (or ended);
     // answers that line, empty when none came.
@@ -121,30 +186,8 @@ private slots:
     {
         QFETCH(bool, serviceHangs);
         test::Watchdog watchdog(90000);
-        // Each run has its own data folder and temporary folder (the single-instance lock and the
-        // tray log live there). Every address is the local service's.
-        const QString run = _dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        const QString data = run + QStringLiteral("/data");
-        const QString temp = run + QStringLiteral("/tmp");
-        QVERIFY(QDir().mkpath(data) && QDir().mkpath(temp));
-        const QString base = _service->baseUrl().toString();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TORVEL_API_BASE_URL"), base);
-        env.insert(QStringLiteral("TORVEL_EGRESS_URLS"), base + QStringLiteral("/generate_204"));
-        env.insert(QStringLiteral("TORVEL_EXIT_IP_URLS"), base + QStringLiteral("/ip"));
-        env.insert(QStringLiteral("TORVEL_DATA_DIR"), data);
-        env.insert(QStringLiteral("TORVEL_CORE_DIR"), _dir.filePath(QStringLiteral("bin")));
-        env.insert(QStringLiteral("TORVEL_CONTROLLER_ADDRESS"), QStringLiteral("127.0.0.1:19090"));
-        env.insert(QStringLiteral("TORVEL_CONTROLLER_SECRET"), QString::fromLatin1(kControllerSecret));
-        env.insert(QStringLiteral("TMPDIR"), temp);
-
-        _host = std::make_unique<QProcess>();
-        _host->setProcessEnvironment(env);
-        _host->start(QStringLiteral(TORVEL_TRAY_QUIT_HOST), {});
-        QVERIFY(_host->waitForStarted());
-        const QString connected = hostLine("CONNECTED", test::scaledMs(60000));
-        QVERIFY2(connected == QLatin1String("CONNECTED"),
-                 qPrintable(QString::fromUtf8(_hostOutput + _host->readAllStandardError())));
+        QVERIFY(startHost(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY2(hostLine("CONNECTED", test::scaledMs(60000)) == QLatin1String("CONNECTED"), qPrintable(hostOutput()));
         const QList<qint64> cores = LinuxEngineHost::processesRunning(_core);
         QCOMPARE(cores.size(), 1);
         QVERIFY(test::interfaceExists(kAdapter));
@@ -153,53 +196,74 @@ private slots:
         SecretList secrets;
         secrets.add(QString::fromLatin1(DevserviceProcess::demoPassword), QStringLiteral("password"));
         secrets.add(QString::fromLatin1(kControllerSecret), QStringLiteral("controller secret"));
-        const std::optional<AuthTokens> tokens = AuthStore(data + QStringLiteral("/auth.json")).load();
+        const std::optional<AuthTokens> tokens = AuthStore(_data + QStringLiteral("/auth.json")).load();
         QVERIFY(tokens);
         secrets.addTokens(*tokens);
-        secrets.addFromCoreDocument(readFile(QDir(data).filePath(QString::fromLatin1(kCoreConfigFileName))));
+        secrets.addFromCoreDocument(readFile(QDir(_data).filePath(QString::fromLatin1(kCoreConfigFileName))));
         QVERIFY(secrets.hasKind(QStringLiteral("uuid")));
 
         if (serviceHangs) {
             QVERIFY(_service->addFault(QJsonObject{{"method", "DELETE"}, {"path", "/v1/connect"},
                                                    {"count", 3}, {"delay_ms", 20000}}));
         }
-        const QString engineLogPath = QDir(data).filePath(QStringLiteral("winbox.log"));
-        const qsizetype engineLogMark = readFile(engineLogPath).size();
+        const qsizetype engineLogMark = readFile(engineLogPath()).size();
 
         // The user chooses "退出Torvel VPN".
         QElapsedTimer exitClock;
         exitClock.start();
         _host->write("quit\n");
         const QString left = hostLine("LEFT ", int(kExitBoundMs + kTimerSlackMs + kTeardownMs));
-        QVERIFY2(_host->waitForFinished(int(kTeardownMs)), qPrintable(QString::fromUtf8(_hostOutput)));
+        QVERIFY2(_host->waitForFinished(int(kTeardownMs)), qPrintable(hostOutput()));
         const qint64 exitMs = exitClock.elapsed();
         const QString errors = QString::fromUtf8(_host->readAllStandardError());
         qInfo().noquote() << QStringLiteral("exit after %1 ms (%2)").arg(exitMs).arg(left);
-        QCOMPARE(_host->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(_host->exitCode(), 0);
-
-        // When the event loop ended, before the process went away, no core was running any more,
-        // and the tunnel had come down within the bound.
-        const QStringList fields = left.split(QLatin1Char(' '));
-        QVERIFY2(fields.size() == 3, qPrintable(left + QLatin1Char('\n') + errors));
-        QVERIFY2(fields[1] == QLatin1String("0"), qPrintable(left + QLatin1Char('\n') + errors));
-        QVERIFY2(fields[2].toLongLong() >= 0 && fields[2].toLongLong() <= kExitBoundMs + kTimerSlackMs, qPrintable(left));
-        QVERIFY(exitMs <= kExitBoundMs + kTimerSlackMs + kTeardownMs);
-        // The engine stopped the core itself (not the process teardown), and the adapter is gone.
-        QVERIFY(noCoreLeft());
-        QVERIFY(!test::interfaceExists(kAdapter));
-        const QString stopLines = readFile(engineLogPath).mid(engineLogMark);
-        const qsizetype killing = stopLines.indexOf(QStringLiteral("stop: killing pid=%1").arg(cores.first()));
-        QVERIFY2(killing >= 0 && stopLines.indexOf(QStringLiteral("stop: taskkill done"), killing) > killing,
-                 qPrintable(stopLines));
+        verifyOrderlyEnd(left, errors, exitMs, cores.first(), engineLogMark);
+        // The time from the menu item to the end of the event loop is within the bound too.
+        QVERIFY2(left.split(QLatin1Char(' ')).value(2).toLongLong() >= 0
+                     && left.split(QLatin1Char(' ')).value(2).toLongLong() <= kExitBoundMs + kTimerSlackMs,
+                 qPrintable(left));
 
         // The tray logged its creation; neither that log nor the program's output holds a secret.
-        const QString trayLog = readFile(temp + QStringLiteral("/torvel-tray.log"));
+        const QString trayLog = readFile(_temp + QStringLiteral("/torvel-tray.log"));
         QVERIFY2(trayLog.contains(QStringLiteral("tray add=")), qPrintable(trayLog));
         for (const QString &text : {trayLog, errors, QString::fromUtf8(_hostOutput)}) {
             const QString found = secrets.foundIn(text);
             QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("holds %1:\n%2").arg(found, text.left(2000))));
         }
+    }
+
+    // SIGTERM (a desktop session's log-out or shut-down), SIGINT (Ctrl+C) and SIGHUP (a closed
+    // terminal) end the program as the tray's exit does: exit code 0, the core stopped by the
+    // engine first, no core and no adapter left, within the bound.
+    void endSignalWhileConnected_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void endSignalWhileConnected()
+    {
+        QFETCH(int, signal);
+        test::Watchdog watchdog(90000);
+        QVERIFY(startHost(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY2(hostLine("CONNECTED", test::scaledMs(60000)) == QLatin1String("CONNECTED"), qPrintable(hostOutput()));
+        const QList<qint64> cores = LinuxEngineHost::processesRunning(_core);
+        QCOMPARE(cores.size(), 1);
+        endBySignal(signal, cores.first());
+    }
+
+    // SIGTERM while the tunnel is still coming up, with its core already running: the same
+    // orderly end, and the connect under way brings nothing up afterwards.
+    void termWhileConnecting()
+    {
+        test::Watchdog watchdog(90000);
+        QVERIFY(startHost(QStringLiteral("term-while-connecting")));
+        QVERIFY2(hostLine("CONNECTING", test::scaledMs(60000)) == QLatin1String("CONNECTING"), qPrintable(hostOutput()));
+        QTRY_VERIFY_WITH_TIMEOUT(!LinuxEngineHost::processesRunning(_core).isEmpty(), test::scaledMs(20000));
+        endBySignal(SIGTERM, LinuxEngineHost::processesRunning(_core).first());
+        QVERIFY2(!_hostOutput.contains("CONNECTED"), _hostOutput.constData());
     }
 };
 

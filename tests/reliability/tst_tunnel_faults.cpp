@@ -1,7 +1,9 @@
 // The client's tunnel with the platform engine running the stand-in core, against the reference
-// service, inside a private network namespace: the core dying while connected, the core failing
-// at start, rapid taps from several screens, the program killed while connected, the sign-in
-// refused while connected, and what the engine log keeps of all that.
+// service, inside a private network namespace: the core killed and the network gone while
+// connected (with and without "自动重连"), the check after a resume or a network change, the core
+// failing at start, rapid taps from several screens, the program killed while connected, a core
+// left by an earlier run, the sign-in refused while connected, and what the engine log keeps of
+// all that.
 #include "real_tunnel.h"
 
 #include "core/vpn/engine_host_linux.h"
@@ -13,7 +15,10 @@
 #include "support/test_watchdog.h"
 #include "support/tunnel_gate.h"
 
+#include "core/vpn/tunnel_recheck.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -177,21 +182,74 @@ private slots:
             _service->stop();
     }
 
-    // The core dies while connected: the client's requests no longer get through the tunnel, the
-    // liveness check fails twice and ends the tunnel, the engine is stopped, no core is left.
-    void coreDiesWhileConnected()
+    // The core is killed while connected: the engine sees its end at once. With "自动重连" on the
+    // tunnel comes back on the same node with a new core; off, it stays ended with the worded
+    // failure and no core or adapter is left. Either way the loss is announced.
+    void coreKilledWhileConnected_data()
+    {
+        QTest::addColumn<bool>("autoReconnect");
+        QTest::newRow("auto-reconnect on") << true;
+        QTest::newRow("auto-reconnect off") << false;
+    }
+
+    void coreKilledWhileConnected()
+    {
+        QFETCH(bool, autoReconnect);
+        test::Watchdog watchdog(60000);
+        auto t = signedInTunnel(serviceUrl());
+        QVERIFY(t);
+        t->setAutoReconnect(autoReconnect);
+        QVERIFY(await(t->tunnel->connectAsync(QStringLiteral("vless-reality"))));
+        QVERIFY2(t->tunnel->isConnected(), qPrintable(why(*t)));
+        rememberDocumentSecrets(*t);
+        const QString node = t->tunnel->nodeCode();
+        QVERIFY(!node.isEmpty());
+        const qint64 pid = t->engine->corePid();
+        QVERIFY(pid > 0);
+        const int starts = t->watched->starts;
+
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        const QString ended = QStringLiteral("内核意外退出，连接已断开");
+        QTRY_VERIFY_WITH_TIMEOUT(!t->notices.isEmpty(), 10000);
+        QCOMPARE(t->notices.first(), ended);
+        if (autoReconnect) {
+            QTRY_VERIFY_WITH_TIMEOUT(t->tunnel->isConnected(), 20000);
+            QCOMPARE(t->watched->starts, starts + 1);
+            QCOMPARE(t->tunnel->nodeCode(), node);
+            QCOMPARE(LinuxEngineHost::processesRunning(_core), QList<qint64>{t->engine->corePid()});
+            QVERIFY(t->engine->corePid() != pid);
+            QVERIFY(test::interfaceExists(kAdapter));
+            QCOMPARE(t->notices, (QStringList{ended, QStringLiteral("连接已恢复")}));
+            await(t->tunnel->disconnectAsync());
+        } else {
+            QVERIFY(t->tunnel->isFailed());
+            QCOMPARE(t->tunnel->errorMessage(), ended);
+            QTRY_COMPARE(t->engine->corePid(), qint64(0));
+            QTRY_VERIFY(engineLog().endsWith(QStringLiteral("stop: taskkill done\n")));
+            QVERIFY(engineLog().contains(QStringLiteral("core ended on its own code=-1")));
+            QTest::qWait(800);  // longer than every pause of the automatic reconnect
+            QCOMPARE(t->watched->starts, starts);
+            QCOMPARE(t->notices, QStringList{ended});
+        }
+        QVERIFY(noCoreLeft());
+        QTRY_VERIFY(!test::interfaceExists(kAdapter));
+    }
+
+    // The network goes away while connected and the core keeps running: the service is reached
+    // through a relay that passes traffic only while an adapter of the given name exists, and from
+    // one moment on none does. Two failed liveness checks (150 ms period) end the tunnel with
+    // "网络已断开，隧道不可用"; the engine stops the core; no core and no adapter are left.
+    void networkGoneWhileConnected()
     {
         test::Watchdog watchdog(60000);
         test::RealTunnelTimings timings = test::quickRealTimings();
         timings.tunnel.livenessPeriod = 150ms;
         auto t = signedInTunnel(_gate->baseUrl(), timings);
         QVERIFY(t);
+        t->setAutoReconnect(false);
         QVERIFY(await(t->tunnel->connectAsync(QStringLiteral("vless-reality"))));
         QVERIFY2(t->tunnel->isConnected(), qPrintable(why(*t)));
-        rememberDocumentSecrets(*t);
-        const qint64 pid = t->engine->corePid();
-        QVERIFY(pid > 0);
-        QVERIFY(test::interfaceExists(kAdapter));
+        QVERIFY(t->engine->corePid() > 0);
 
         // From here the service is reached through the tunnel; the liveness checks pass meanwhile.
         _gate->throughAdapter(kAdapter);
@@ -200,7 +258,7 @@ private slots:
         QVERIFY(t->tunnel->isConnected());
         const int stopsBefore = t->watched->stops;
 
-        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        _gate->throughAdapter(QStringLiteral("torvel-gone"));
         QTRY_VERIFY_WITH_TIMEOUT(t->tunnel->isFailed(), 10000);
         QCOMPARE(t->tunnel->errorMessage(), QStringLiteral("网络已断开，隧道不可用"));
         QVERIFY(!t->tunnel->connectedAt().isValid());
@@ -209,8 +267,62 @@ private slots:
         QTRY_VERIFY(engineLog().endsWith(QStringLiteral("stop: taskkill done\n")));
         QVERIFY(noCoreLeft());
         QVERIFY(!test::interfaceExists(kAdapter));
-        // Two checks failed before the tunnel was declared dead, none after.
+        // Two checks failed before the tunnel was declared dead.
         QVERIFY2(_gate->refused() + _gate->cut() >= 2, qPrintable(QString::number(_gate->refused())));
+        QCOMPARE(t->notices, QStringList{QStringLiteral("网络已断开，隧道不可用")});
+    }
+
+    // A resume or a change of the network while connected. A tunnel that still works is kept:
+    // no reconnect, one egress probe. A core that no longer answers (frozen: alive, but silent on
+    // its controller) makes the client reconnect to the same node once, with a new core.
+    void recheck_data()
+    {
+        QTest::addColumn<bool>("resume");
+        QTest::addColumn<bool>("coreFrozen");
+        QTest::newRow("resume, live tunnel") << true << false;
+        QTest::newRow("resume, frozen core") << true << true;
+        QTest::newRow("network change, live tunnel") << false << false;
+        QTest::newRow("network change, frozen core") << false << true;
+    }
+
+    void recheck()
+    {
+        QFETCH(bool, resume);
+        QFETCH(bool, coreFrozen);
+        test::Watchdog watchdog(60000);
+        auto t = signedInTunnel(serviceUrl());
+        QVERIFY(t);
+        QVERIFY(await(t->tunnel->connectAsync(QStringLiteral("vless-reality"))));
+        QVERIFY2(t->tunnel->isConnected(), qPrintable(why(*t)));
+        const QString node = t->tunnel->nodeCode();
+        const qint64 pid = t->engine->corePid();
+        const int starts = t->watched->starts;
+        const QString probe = QStringLiteral("GET /generate_204 204");
+        const int probesBefore = serviceLogged(*_service, probe);
+        if (coreFrozen)
+            QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+
+        if (resume)
+            emit t->events->resumed();
+        else
+            emit t->events->networkChanged();
+        QVERIFY(t->keeper->recheck()->checking());
+        QTRY_VERIFY_WITH_TIMEOUT(!t->keeper->recheck()->checking(), 30000);
+        QVERIFY2(t->tunnel->isConnected(), qPrintable(why(*t)));
+        QCOMPARE(t->tunnel->nodeCode(), node);
+        if (coreFrozen) {
+            QCOMPARE(t->watched->starts, starts + 1);
+            QVERIFY(t->engine->corePid() != pid);
+            QCOMPARE(t->notices, QStringList{QStringLiteral("连接已恢复")});
+        } else {
+            QCOMPARE(t->watched->starts, starts);
+            QCOMPARE(t->engine->corePid(), pid);
+            QTRY_COMPARE(serviceLogged(*_service, probe), probesBefore + 1);
+            QVERIFY(t->notices.isEmpty());
+        }
+        QCOMPARE(LinuxEngineHost::processesRunning(_core), QList<qint64>{t->engine->corePid()});
+        await(t->tunnel->disconnectAsync());
+        QVERIFY(noCoreLeft());
     }
 
     // The core fails at start: the engine repairs and tries once more, the user reads a worded
@@ -388,8 +500,8 @@ private slots:
         QVERIFY(noCoreLeft());
     }
 
-    // The program is killed while connected: its core keeps running with the adapter. The next
-    // start ends that core and its adapter before it does anything else, then connects normally.
+    // The program is killed while connected: no code of the client runs, yet its core ends
+    // within a second (the parent-death signal), and the adapter with it.
     void killedWhileConnected()
     {
         test::Watchdog watchdog(60000);
@@ -400,15 +512,39 @@ private slots:
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("\n") || child.state() != QProcess::Running, 30000);
         QVERIFY2(said.startsWith("CONNECTED "), said.constData());
-        const qint64 orphan = said.mid(10).trimmed().toLongLong();
-        QCOMPARE(LinuxEngineHost::processesRunning(_core), QList<qint64>{orphan});
+        const qint64 core = said.mid(10).trimmed().toLongLong();
+        QCOMPARE(LinuxEngineHost::processesRunning(_core), QList<qint64>{core});
         QVERIFY(test::interfaceExists(kAdapter));
 
+        QElapsedTimer sinceKill;
+        sinceKill.start();
         QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
-        QVERIFY(child.waitForFinished(10000));
-        // Nothing ended the core: it is an orphan now, still holding the adapter.
+        QTRY_VERIFY_WITH_TIMEOUT(noCoreLeft() && !test::interfaceExists(kAdapter), test::scaledMs(1000));
+        qInfo().noquote() << QStringLiteral("core and adapter gone %1 ms after SIGKILL").arg(sinceKill.elapsed());
+        QTRY_COMPARE(child.state(), QProcess::NotRunning);
+    }
+
+    // A core that outlived an earlier run anyway (one with file capabilities loses the
+    // parent-death signal at exec; an older client had none): the next start's cleanupOrphans()
+    // writes its line first and returns only when that core and its adapter are gone; connecting
+    // then works.
+    void orphanFromAnEarlierRun()
+    {
+        test::Watchdog watchdog(60000);
+        auto first = signedInTunnel(serviceUrl());
+        QVERIFY(first);
+        QVERIFY(await(first->tunnel->connectAsync(QStringLiteral("vless-reality"))));
+        QVERIFY2(first->tunnel->isConnected(), qPrintable(why(*first)));
+        rememberDocumentSecrets(*first);
+        await(first->tunnel->disconnectAsync());
+        first.reset();
+        // The same core with the document that run left, started outside any client.
+        qint64 orphan = 0;
+        QVERIFY(QProcess::startDetached(_core, {QStringLiteral("run"), QStringLiteral("-c"),
+                                                QDir(dataDir()).filePath(QStringLiteral("singbox-windows.json"))},
+                                        QFileInfo(_core).absolutePath(), &orphan));
+        QTRY_VERIFY_WITH_TIMEOUT(test::interfaceExists(kAdapter), 10000);
         QCOMPARE(LinuxEngineHost::processesRunning(_core), QList<qint64>{orphan});
-        QVERIFY(test::interfaceExists(kAdapter));
 
         // The next start.
         const qint64 mark = engineLogSize();
@@ -432,7 +568,7 @@ private slots:
     }
 
     // The sign-in is refused while connected (both tokens expired): the tunnel and its core are
-    // gone before the login screen hears of it.
+    // gone before the login screen hears of it, and "自动重连" (on) does not bring it back.
     void refreshRefusedWhileConnected()
     {
         test::Watchdog watchdog(60000);
@@ -463,6 +599,12 @@ private slots:
         QCOMPARE(*coresAtSignOut, qsizetype(0));
         QVERIFY(!*adapterAtSignOut);
         QTRY_VERIFY(!t->auth->store().load());
+        const int connects = serviceLogged(*_service, QStringLiteral("POST /v1/connect 200"));
+        QTest::qWait(800);  // longer than every pause of the automatic reconnect
+        QVERIFY(t->tunnel->isIdle());
+        QCOMPARE(serviceLogged(*_service, QStringLiteral("POST /v1/connect 200")), connects);
+        QVERIFY(t->notices.isEmpty());
+        QVERIFY(noCoreLeft());
         QFile file(t->auth->store().filePath());
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray content = file.readAll();

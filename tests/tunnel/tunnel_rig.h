@@ -110,6 +110,7 @@ inline TunnelTimings shortTimings()
     t.heartbeatPeriod = ms(60000);
     t.livenessPeriod = ms(60000);
     t.ratePeriod = ms(60000);
+    t.autoReconnectPauses = {ms(100), ms(150), ms(200)};
     return t;
 }
 
