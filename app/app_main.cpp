@@ -47,6 +47,7 @@ TorvelApplication *startTorvelApp(QQmlEngine &engine, QQuickWindow &window, QStr
     app->_repo = new ConfigRepository(app->_api, app);
     app->_state = new RootState(app->_api, app->_repo, createPlatformEngineParts, {}, app);
     AppServices::instance()->setServices(app->_state->session(), app->_state->tunnel());
+    AppServices::instance()->setAutoReconnect(app->_state->autoReconnect());
     ConfigScope::instance()->setRepository(app->_repo);
     AppConnectionServices::install(app->_state->session(), app->_state->tunnel(), app);
     QPointer<RootState> state(app->_state);

@@ -32,6 +32,12 @@ void AppServices::setServices(SessionController *session, TunnelController *tunn
     emit changed();
 }
 
+void AppServices::setAutoReconnect(AutoReconnect *autoReconnect)
+{
+    _autoReconnect = autoReconnect;
+    emit changed();
+}
+
 AppServices::Page AppServices::page() const
 {
     if (!_session)

@@ -2,6 +2,7 @@
 
 #include "core/config/config_repository.h"
 #include "core/session/session_controller.h"
+#include "core/vpn/auto_reconnect.h"
 #include "core/vpn/tunnel_controller.h"
 
 #include <QObject>
@@ -15,7 +16,8 @@ namespace torvel {
 
 // The lookup scope every screen reaches the long-lived services through: `AppServices.session`
 // (its changes rebuild what reads it), `AppServices.tunnel` (screens that need tunnel changes
-// listen to it themselves) and `AppServices.page`, the top-level page for the session status.
+// listen to it themselves), `AppServices.autoReconnect` (the "自动重连" switch) and
+// `AppServices.page`, the top-level page for the session status.
 // The composition root fills it once at start.
 class AppServices : public QObject {
     Q_OBJECT
@@ -23,6 +25,7 @@ class AppServices : public QObject {
     QML_SINGLETON
     Q_PROPERTY(torvel::SessionController *session READ session NOTIFY changed)
     Q_PROPERTY(torvel::TunnelController *tunnel READ tunnel CONSTANT)
+    Q_PROPERTY(torvel::AutoReconnect *autoReconnect READ autoReconnect NOTIFY changed)
     Q_PROPERTY(Page page READ page NOTIFY changed)
 
 public:
@@ -38,13 +41,16 @@ public:
 
     SessionController *session() const { return _session; }
     TunnelController *tunnel() const { return _tunnel; }
+    AutoReconnect *autoReconnect() const { return _autoReconnect; }
     Page page() const;
 
     // C++ lookups, as screens' view models use them.
     static SessionController *sessionOf() { return instance()->_session; }
     static TunnelController *tunnelOf() { return instance()->_tunnel; }
+    static AutoReconnect *autoReconnectOf() { return instance()->_autoReconnect; }
 
     void setServices(SessionController *session, TunnelController *tunnel);
+    void setAutoReconnect(AutoReconnect *autoReconnect);
 
 signals:
     void changed();
@@ -56,6 +62,7 @@ private:
 
     QPointer<SessionController> _session;
     QPointer<TunnelController> _tunnel;
+    QPointer<AutoReconnect> _autoReconnect;
     QMetaObject::Connection _sessionChanged;
 };
 

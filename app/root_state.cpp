@@ -3,9 +3,11 @@
 #include "core/auth/auth_service.h"
 #include "core/auth/auth_store.h"
 #include "core/config/config_repository.h"
+#include "core/platform/connectivity_events.h"
 #include "core/session/session_controller.h"
 #include "core/vpn/platform_vpn_engine.h"
 #include "core/vpn/tunnel_controller.h"
+#include "core/vpn/tunnel_keeper.h"
 #include "core/window/window_controls.h"
 
 #include <QDebug>
@@ -88,6 +90,11 @@ RootState::RootState(ApiClient *api, ConfigRepository *repo, EngineFactory engin
     // 7. Mirror the tunnel into the tray.
     connect(_tunnel, &TunnelController::changed, this, &RootState::_syncTrayState);
     step("trayListener");
+    // The check after a resume or a network change, the automatic reconnect, and their notices.
+    _connectivity = createPlatformConnectivityEvents(this);
+    _keeper = new TunnelKeeper(_tunnel, _connectivity, QString(), this);
+    connect(_keeper, &TunnelKeeper::notice, this, [](const QString &text) { WindowControls::showTrayNotice(text); });
+    step("tunnelKeeper");
     // 8.-10. Restore, none waiting for another.
     _session->bootstrap();
     step("sessionBootstrap");
@@ -102,8 +109,15 @@ RootState::~RootState()
     if (_tunnel)
         disconnect(_tunnel, &TunnelController::changed, this, &RootState::_syncTrayState);
     // The controllers go before the engine they use (children would outlive the member).
+    delete _keeper;
+    _keeper = nullptr;
     delete _tunnel;
     _tunnel = nullptr;
+}
+
+AutoReconnect *RootState::autoReconnect() const
+{
+    return _keeper ? _keeper->autoReconnect() : nullptr;
 }
 
 void RootState::step(const char *name)

@@ -15,9 +15,12 @@
 namespace torvel {
 
 class ApiClient;
+class AutoReconnect;
 class ConfigRepository;
+class ConnectivityEvents;
 class SessionController;
 class TunnelController;
+class TunnelKeeper;
 class VpnEngine;
 
 // The one proxy-core engine of the run and how to clear cores left over by an earlier run.
@@ -34,9 +37,10 @@ EngineParts createPlatformEngineParts();
 // The tray tooltip line for a tunnel state and node name.
 QString trayTip(TunnelState state, const QString &nodeName);
 
-// The root screen's state: builds the session, the engine and the tunnel controller, starts their
-// restoring work in a fixed order without waiting for any of it, and mirrors the tunnel state
-// into the tray over the window channel.
+// The root screen's state: builds the session, the engine, the tunnel controller and what keeps
+// the tunnel up, starts their restoring work in a fixed order without waiting for any of it, and
+// mirrors the tunnel state into the tray over the window channel, with a system notification on
+// every unexpected end of the tunnel and on its recovery.
 class RootState : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +52,10 @@ public:
     SessionController *session() const { return _session; }
     TunnelController *tunnel() const { return _tunnel; }
     ConfigRepository *repository() const { return _repo; }
+    // Resume and network-change detectors (tests emit their signals).
+    ConnectivityEvents *connectivity() const { return _connectivity; }
+    TunnelKeeper *keeper() const { return _keeper; }
+    AutoReconnect *autoReconnect() const;
 
     // The one-shot callback after the first frame: the crash check of the previous run.
     void onFirstFrame();
@@ -69,6 +77,8 @@ private:
     SessionController *_session = nullptr;
     EngineParts _engine;
     TunnelController *_tunnel = nullptr;
+    ConnectivityEvents *_connectivity = nullptr;
+    TunnelKeeper *_keeper = nullptr;
     std::optional<TunnelState> _lastTrayState;
     bool _firstFrameSeen = false;
 };

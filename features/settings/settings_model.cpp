@@ -28,6 +28,18 @@ SettingsModel::SettingsModel(QObject *parent)
     : QObject(parent)
 {
     setTunnel(AppServices::tunnelOf());
+    setAutoReconnectSwitch(AppServices::autoReconnectOf());
+}
+
+void SettingsModel::setAutoReconnectSwitch(AutoReconnect *autoReconnect)
+{
+    if (autoReconnect == _autoReconnect)
+        return;
+    QObject::disconnect(_autoReconnectConnection);
+    _autoReconnect = autoReconnect;
+    if (_autoReconnect)
+        _autoReconnectConnection = connect(_autoReconnect, &AutoReconnect::changed, this, &SettingsModel::changed);
+    emit changed();
 }
 
 void SettingsModel::setTunnel(TunnelController *tunnel)
@@ -95,8 +107,9 @@ void SettingsModel::setWaitNoticeMs(int ms)
 
 void SettingsModel::toggleAutoReconnect()
 {
-    _autoReconnect = !_autoReconnect;
-    emit changed();
+    // Kept by the switch itself, which notifies this model.
+    if (_autoReconnect)
+        _autoReconnect->setEnabled(!_autoReconnect->enabled());
 }
 
 void SettingsModel::toggleDiagnostics()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/vpn/auto_reconnect.h"
 #include "core/vpn/tunnel_controller.h"
 
 #include <QObject>
@@ -11,12 +12,14 @@
 
 namespace torvel {
 
-// The settings screen: routing mode, the two session-only switches, the version and the manual
-// repair of the virtual adapter. A new model (switches on) is made each time the screen opens.
+// The settings screen: routing mode, the stored "自动重连" switch, the session-only diagnostics
+// switch, the version and the manual repair of the virtual adapter. A new model is made each time
+// the screen opens (the diagnostics switch then starts on again).
 class SettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(torvel::TunnelController *tunnel READ tunnel WRITE setTunnel NOTIFY changed)
+    Q_PROPERTY(torvel::AutoReconnect *autoReconnectSwitch READ autoReconnectSwitch WRITE setAutoReconnectSwitch NOTIFY changed)
     Q_PROPERTY(QString routingMode READ routingMode NOTIFY changed)
     Q_PROPERTY(QString routingLabel READ routingLabel NOTIFY changed)
     Q_PROPERTY(bool autoReconnect READ autoReconnect NOTIFY changed)
@@ -36,12 +39,14 @@ public:
 
     TunnelController *tunnel() const { return _tunnel; }
     void setTunnel(TunnelController *tunnel);
+    AutoReconnect *autoReconnectSwitch() const { return _autoReconnect; }
+    void setAutoReconnectSwitch(AutoReconnect *autoReconnect);
 
     QString routingMode() const;
     QString routingLabel() const { return routingLabelFor(routingMode()); }
-    bool autoReconnect() const { return _autoReconnect; }
+    bool autoReconnect() const { return !_autoReconnect || _autoReconnect->enabled(); }
     bool diagnostics() const { return _diagnostics; }
-    QString autoReconnectText() const { return onOffText(_autoReconnect); }
+    QString autoReconnectText() const { return onOffText(autoReconnect()); }
     QString diagnosticsText() const { return onOffText(_diagnostics); }
     QVariantList routingOptions() const;
     QString versionText() const;
@@ -73,7 +78,8 @@ signals:
 private:
     QPointer<TunnelController> _tunnel;
     QMetaObject::Connection _tunnelConnection;
-    bool _autoReconnect = true;
+    QPointer<AutoReconnect> _autoReconnect;
+    QMetaObject::Connection _autoReconnectConnection;
     bool _diagnostics = true;
     bool _repairing = false;
     int _waitNoticeMs = 4000;

@@ -209,7 +209,7 @@ Flickable {
                     spacing: 12
                     AccountKv { label: "分流模式"; value: "智能分流" }
                     AccountKv { label: "默认协议"; value: "Reality" }
-                    AccountKv { label: "自动重连"; value: "已开启" }
+                    AccountKv { objectName: "kvAutoReconnect"; label: "自动重连"; value: root.model.autoReconnectText }
                     AccountKv { label: "版本"; value: "1.0.20261110" }
                 }
             }

@@ -4,6 +4,7 @@
 #include "core/session/session_controller.h"
 #include "core/vpn/tunnel_controller.h"
 #include "features/shell/account_format.h"
+#include "features/settings/settings_model.h"
 #include "features/shell/commerce_format.h"
 
 namespace torvel {
@@ -25,6 +26,23 @@ AccountModel::AccountModel(QObject *parent) : QObject(parent)
     _confirm = [this](ConfirmOptions options) { return showTorvelConfirm(_context ? _context.data() : this, std::move(options)); };
     setSession(AppServices::sessionOf());
     setTunnel(AppServices::tunnelOf());
+    setAutoReconnect(AppServices::autoReconnectOf());
+}
+
+void AccountModel::setAutoReconnect(AutoReconnect *autoReconnect)
+{
+    if (_autoReconnect == autoReconnect)
+        return;
+    QObject::disconnect(_autoReconnectConnection);
+    _autoReconnect = autoReconnect;
+    if (_autoReconnect)
+        _autoReconnectConnection = connect(_autoReconnect, &AutoReconnect::changed, this, &AccountModel::changed);
+    emit changed();
+}
+
+QString AccountModel::autoReconnectText() const
+{
+    return SettingsModel::onOffText(!_autoReconnect || _autoReconnect->enabled());
 }
 
 void AccountModel::setSession(SessionController *session)

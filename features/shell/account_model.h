@@ -3,6 +3,7 @@
 #include "controls/torvel_dialogs.h"
 #include "core/net/api_client.h"
 #include "core/session/session_controller.h"
+#include "core/vpn/auto_reconnect.h"
 #include "core/vpn/tunnel_controller.h"
 
 #include <QObject>
@@ -44,6 +45,9 @@ class AccountModel : public QObject {
     Q_PROPERTY(QString subscriptionPlan READ subscriptionPlan NOTIFY changed)
     Q_PROPERTY(QString deviceLimitText READ deviceLimitText NOTIFY changed)
     Q_PROPERTY(QString subscribeText READ subscribeText NOTIFY changed)
+    // The "连接设置" card: the stored "自动重连" switch.
+    Q_PROPERTY(torvel::AutoReconnect *autoReconnect READ autoReconnect WRITE setAutoReconnect NOTIFY changed)
+    Q_PROPERTY(QString autoReconnectText READ autoReconnectText NOTIFY changed)
 
 public:
     using ConfirmHook = std::function<QCoro::Task<std::optional<bool>>(ConfirmOptions)>;
@@ -54,6 +58,9 @@ public:
     void setSession(SessionController *session);
     TunnelController *tunnel() const { return _tunnel; }
     void setTunnel(TunnelController *tunnel);
+    AutoReconnect *autoReconnect() const { return _autoReconnect; }
+    void setAutoReconnect(AutoReconnect *autoReconnect);
+    QString autoReconnectText() const;
     void setConfirmHook(ConfirmHook hook) { _confirm = std::move(hook); }
 
     bool signedIn() const;
@@ -93,6 +100,8 @@ private:
     QPointer<SessionController> _session;
     QPointer<TunnelController> _tunnel;
     QMetaObject::Connection _sessionConnection;
+    QPointer<AutoReconnect> _autoReconnect;
+    QMetaObject::Connection _autoReconnectConnection;
     QPointer<QObject> _context;
     ConfirmHook _confirm;
     struct Preview {

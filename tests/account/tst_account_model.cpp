@@ -6,6 +6,7 @@
 #include "session_fixture.h"
 #include "support/test_watchdog.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace torvel;
@@ -176,6 +177,24 @@ private slots:
         await(fx.session->loadProfile());
         QVERIFY(spy.count() >= 1);
         QCOMPARE(model.statusLine(), QStringLiteral("年卡会员 · 设备 2/5"));
+    }
+
+    // The "连接设置" card's "自动重连" cell shows the stored switch and follows it.
+    void connectionCardShowsTheSwitch()
+    {
+        QTemporaryDir dir;
+        AccountModel model;
+        model.setAutoReconnect(nullptr);
+        QCOMPARE(model.autoReconnectText(), QStringLiteral("已开启"));
+        AutoReconnect stored(nullptr, dir.path());
+        stored.setEnabled(false);
+        AutoReconnect autoReconnect(nullptr, dir.path());
+        model.setAutoReconnect(&autoReconnect);
+        QCOMPARE(model.autoReconnectText(), QStringLiteral("已关闭"));
+        QSignalSpy spy(&model, &AccountModel::changed);
+        autoReconnect.setEnabled(true);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(model.autoReconnectText(), QStringLiteral("已开启"));
     }
 
     void compactSignOutCancelled()

@@ -8,7 +8,10 @@
 #include "core/session/session_controller.h"
 #include "core/vpn/tunnel_controller.h"
 #include "core/window/method_channel.h"
+#include "core/platform/connectivity_events.h"
 #include "core/window/window_controls.h"
+#include "runner/tray_icon.h"
+#include "runner/window_channel_handler.h"
 #include "support/fake_vpn_engine.h"
 #include "support/http_fixture_server.h"
 #include "support/test_watchdog.h"
@@ -37,6 +40,33 @@ struct TrayRecorder {
     }
     ~TrayRecorder() { WindowControls::setMessenger(nullptr); }
     int updates() const { return int(calls.size()) / 2; }
+};
+
+// The host's end of the channel with a tray icon whose system notifications are recorded.
+struct NotifyingTray : shell::TrayBackend {
+    QStringList messages;  // "title: text"
+    bool add(const QIcon &, const QString &) override { return true; }
+    void modify(const QIcon &, const QString &) override {}
+    void remove() override {}
+    void showMessage(const QString &title, const QString &text) override { messages << title + QStringLiteral(": ") + text; }
+};
+
+struct HostTray {
+    ChannelMessenger messenger;
+    NotifyingTray *backend = nullptr;
+    std::unique_ptr<shell::TrayIcon> icon;
+    std::unique_ptr<shell::WindowChannelHandler> handler;
+    explicit HostTray(const QString &logPath)
+    {
+        auto recording = std::make_unique<NotifyingTray>();
+        backend = recording.get();
+        icon = std::make_unique<shell::TrayIcon>(std::move(recording), [] { return false; }, logPath);
+        icon->add();
+        handler = std::make_unique<shell::WindowChannelHandler>(nullptr, icon.get(), [] { return QPoint(); });
+        handler->install(&messenger);
+        WindowControls::setMessenger(&messenger);
+    }
+    ~HostTray() { WindowControls::setMessenger(nullptr); }
 };
 
 // One root over a fixture service, with a fake engine.
@@ -118,7 +148,7 @@ private slots:
         QCOMPARE(rig.root->tunnel()->state(), TunnelState::idle);
         QCOMPARE(rig.orphanCleanups, 1);
         const QStringList synchronous = {"postFrameCallback", "session", "engine", "cleanupOrphans", "tunnel",
-                                         "disconnectHook", "trayListener", "sessionBootstrap", "loadLastNode",
+                                         "disconnectHook", "trayListener", "tunnelKeeper", "sessionBootstrap", "loadLastNode",
                                          "configBootstrap"};
         QCOMPARE(rig.steps.mid(0, synchronous.size()), synchronous);
         // The refresh follows the finished bootstrap, once.
@@ -225,6 +255,39 @@ private slots:
         QCOMPARE(rig.root->tunnel()->state(), TunnelState::failed);
         QTRY_COMPARE(tray.updates(), before + 6);
         QCOMPARE(tray.calls.last().second.toString(), QStringLiteral("TorvelVPN · 连接失败"));
+    }
+
+    // The tray tells of every unexpected end of the tunnel with its worded reason and of every
+    // recovery (the automatic reconnect, the check after a resume); nothing of the user's own
+    // disconnect.
+    void trayNotifiesUnexpectedEnds()
+    {
+        Watchdog watchdog(60000);
+        HostTray tray(_data.filePath(QStringLiteral("torvel-tray.log")));
+        RootRig rig(true);
+        TunnelController *tunnel = rig.root->tunnel();
+        QTRY_COMPARE(rig.root->session()->status(), SessionStatus::loggedIn);
+        QCoro::waitFor(tunnel->connectAsync(QStringLiteral("vless-reality")));
+        QCOMPARE(tunnel->state(), TunnelState::connected);
+        QCoro::waitFor(tunnel->disconnectAsync());
+        QCOMPARE(tunnel->state(), TunnelState::idle);
+        QCoro::waitFor(tunnel->connectAsync(QStringLiteral("vless-reality")));
+        QCOMPARE(tunnel->state(), TunnelState::connected);
+        QTest::qWait(50);
+        QVERIFY2(tray.backend->messages.isEmpty(), qPrintable(tray.backend->messages.join('\n')));
+
+        // The core ends; "自动重连" (on by default) brings the tunnel back.
+        rig.engine->coreExits();
+        QTRY_COMPARE(tray.backend->messages, (QStringList{QStringLiteral("TorvelVPN: 内核意外退出，连接已断开"),
+                                                          QStringLiteral("TorvelVPN: 连接已恢复")}));
+        QCOMPARE(tunnel->state(), TunnelState::connected);
+
+        // The machine resumes with a core that no longer answers: one reconnect, and it is back.
+        tray.backend->messages.clear();
+        emit rig.root->connectivity()->resumed();
+        QTRY_COMPARE(tray.backend->messages, QStringList{QStringLiteral("TorvelVPN: 连接已恢复")});
+        QCOMPARE(tunnel->state(), TunnelState::connected);
+        QCoro::waitFor(tunnel->disconnectAsync());
     }
 
     // Sign-out with an idle tunnel returns without touching the tunnel; with a tunnel up it

@@ -101,21 +101,38 @@ private slots:
         QVERIFY(!m.routingOptions().at(0).toMap().value("current").toBool());
     }
 
-    void switchesFlipAndStartOnForEveryScreen()
+    // "自动重连" is the stored switch: a tap flips it for every screen and the next run; the
+    // anonymous-diagnostics switch belongs to the screen and starts on each time it opens.
+    void switches()
     {
+        QTemporaryDir dir;
+        auto stored = std::make_unique<AutoReconnect>(nullptr, dir.path());
         auto m = std::make_unique<SettingsModel>();
+        m->setAutoReconnectSwitch(stored.get());
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
         m->toggleAutoReconnect();
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已关闭"));
+        QVERIFY(!stored->enabled());
         m->toggleAutoReconnect();
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
         m->toggleDiagnostics();
         QCOMPARE(m->diagnosticsText(), QStringLiteral("已关闭"));
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
         m->toggleAutoReconnect();
-        m = std::make_unique<SettingsModel>();  // leaving and reopening the screen
-        QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
+
+        // Leaving and reopening the screen, then the next run.
+        m = std::make_unique<SettingsModel>();
+        m->setAutoReconnectSwitch(stored.get());
+        QCOMPARE(m->autoReconnectText(), QStringLiteral("已关闭"));
         QCOMPARE(m->diagnosticsText(), QStringLiteral("已开启"));
+        stored = std::make_unique<AutoReconnect>(nullptr, dir.path());
+        m->setAutoReconnectSwitch(stored.get());
+        QCOMPARE(m->autoReconnectText(), QStringLiteral("已关闭"));
+        // A change made elsewhere (the switch notifies) reaches the row.
+        QSignalSpy changed(m.get(), &SettingsModel::changed);
+        stored->setEnabled(true);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
     }
 
     void cancelledRepairRunsNothing_data()

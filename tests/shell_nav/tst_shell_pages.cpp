@@ -118,11 +118,15 @@ private slots:
         auto *model = page->findChild<SettingsModel *>();
         QVERIFY(model);
         model->setTunnel(rig.tunnel.get());
+        QTemporaryDir stateDir;
+        AutoReconnect autoReconnect(rig.tunnel.get(), stateDir.path());
+        model->setAutoReconnectSwitch(&autoReconnect);
         auto *root = qobject_cast<QQuickItem *>(page.get());
 
         QQuickItem *reconnect = findItem(root, QStringLiteral("rowAutoReconnect"));
         QVERIFY(clickItem(_window.get(), reconnect));
         QCOMPARE(reconnect->property("value").toString(), QStringLiteral("已关闭"));
+        QVERIFY(!autoReconnect.enabled());
         QVERIFY(clickItem(_window.get(), reconnect));
         QCOMPARE(reconnect->property("value").toString(), QStringLiteral("已开启"));
         QCOMPARE(findItem(root, QStringLiteral("rowVersion"))->property("tappable").toBool(), false);
