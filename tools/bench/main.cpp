@@ -17,6 +17,15 @@
 //       frame, once the stored sign-in is restored, autoConnect through the module's own tunnel controller, "CONNECTED <ms>"
 //       (or "FAILED <reason>"), then "DISCONNECTED <state>" should the tunnel ever leave
 //       connected. Runs until it is ended (scripts/bench reads its memory and CPU meanwhile).
+//   torvel-bench host
+//       The whole program TorvelVPN (window, tray, signal handling, application module) that
+//       connects once the stored sign-in is restored and prints "CONNECTED <ms>"; scripts/bench
+//       then ends it with a signal and times the end of its core.
+//   torvel-bench recover [--runs N]
+//       The application's services as the program composes them (RootState), connected; then N
+//       times: the core is frozen (SIGSTOP: alive, but silent) and a resume is announced, until
+//       the tunnel is connected again on a new core: "RESUME_MS <ms>"; and the core is killed,
+//       until "自动重连" has it connected again: "KILLED_MS <ms>".
 //
 // Everything is read from the application settings (TORVEL_* environment), like the program.
 #include "core/auth/auth_service.h"
@@ -31,8 +40,13 @@
 #include "core/vpn/tunnel_controller.h"
 #include "app/app_main.h"
 #include "app/first_frame_marker.h"
+#include "app/root_state.h"
+#include "core/platform/connectivity_events.h"
+#include "core/vpn/engine_host_linux.h"
+#include "runner/host_program.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -42,6 +56,7 @@
 
 #include <QCoroTask>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -235,12 +250,94 @@ int hostApp(bool connect)
     return QCoreApplication::exec();
 }
 
+// The core process of this run (found by its executable, the one in TORVEL_CORE_DIR).
+qint64 runningCore()
+{
+    const QString core = QDir(appSettings().coreDirOverride).filePath(QStringLiteral("sing-box"));
+    const QList<qint64> pids = LinuxEngineHost::processesRunning(core);
+    return pids.size() == 1 ? pids.first() : 0;
+}
+
+// Waits until the tunnel is connected on a core other than `old`, at most 60 s; answers the
+// milliseconds it took, or -1.
+QCoro::Task<qint64> connectedAgain(QPointer<TunnelController> tunnel, qint64 old, QElapsedTimer clock)
+{
+    while (clock.elapsed() < 60000) {
+        co_await pauseFor(std::chrono::milliseconds(5));
+        if (!tunnel)
+            co_return -1;
+        const qint64 core = runningCore();
+        if (tunnel->isConnected() && core != 0 && core != old)
+            co_return clock.elapsed();
+    }
+    co_return -1;
+}
+
+QCoro::Task<int> recoverRuns(RootState *root, int runs)
+{
+    QPointer<SessionController> session = root->session();
+    QPointer<TunnelController> tunnel = root->tunnel();
+    QPointer<ConnectivityEvents> events = root->connectivity();
+    while (session && session->isRestoring())
+        co_await pauseFor(std::chrono::milliseconds(50));
+    if (!session || !session->isLoggedIn()) {
+        err(QStringLiteral("not signed in: run `torvel-bench signin` with the same TORVEL_DATA_DIR first"));
+        co_return 1;
+    }
+    co_await tunnel->autoConnectAsync();
+    for (int i = 0; i < runs && tunnel && tunnel->isConnected(); ++i) {
+        qint64 core = runningCore();
+        ::kill(pid_t(core), SIGSTOP);
+        QElapsedTimer clock;
+        clock.start();
+        emit events->resumed();
+        const qint64 resumed = co_await connectedAgain(tunnel, core, clock);
+        if (resumed < 0) {
+            err(QStringLiteral("run %1: not connected again after a resume (%2)").arg(i + 1).arg(tunnel ? tunnel->errorMessage() : QString()));
+            co_return 1;
+        }
+        out(QStringLiteral("RESUME_MS %1").arg(resumed));
+        co_await pauseFor(std::chrono::milliseconds(500));
+
+        core = runningCore();
+        ::kill(pid_t(core), SIGKILL);
+        clock.restart();
+        const qint64 revived = co_await connectedAgain(tunnel, core, clock);
+        if (revived < 0) {
+            err(QStringLiteral("run %1: not connected again after the core was killed (%2)").arg(i + 1).arg(tunnel ? tunnel->errorMessage() : QString()));
+            co_return 1;
+        }
+        out(QStringLiteral("KILLED_MS %1").arg(revived));
+        co_await pauseFor(std::chrono::milliseconds(500));
+    }
+    if (!tunnel || !tunnel->isConnected()) {
+        err(QStringLiteral("not connected: %1").arg(tunnel ? tunnel->errorMessage() : QString()));
+        co_return 1;
+    }
+    co_await tunnel->disconnectAsync();
+    co_return 0;
+}
+
+// The program itself, connecting once the stored sign-in is back.
+int hostProgram(int argc, char *argv[])
+{
+    return shell::runHostProgram(argc, argv, [](TorvelApplication *application) {
+        QPointer<RootState> root = application->rootState();
+        QTimer::singleShot(0, application, [root] {
+            if (root)
+                runDetached(connectHosted(root->session(), root->tunnel()));
+        });
+    });
+}
+
 int usage()
 {
     err(QStringLiteral("usage: torvel-bench signin EMAIL PASSWORD\n"
                        "       torvel-bench connect [--runs N]\n"
                        "       torvel-bench dismiss-announcement\n"
-                       "       torvel-bench app [--connect]"));
+                       "       torvel-bench app [--connect]\n"
+                       "       torvel-bench host\n"
+                       "       torvel-bench recover [--runs N]"));
     return 2;
 }
 
@@ -249,6 +346,8 @@ int usage()
 int main(int argc, char *argv[])
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("host"))
+        return hostProgram(argc, argv);
     if (mode == QLatin1String("app")) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("TorvelVPN"));
@@ -272,6 +371,16 @@ int main(int argc, char *argv[])
         else if (args.size() != 1)
             return usage();
         task = connectRuns(runs);
+    } else if (mode == QLatin1String("recover")) {
+        int runs = 5;
+        if (args.size() == 3 && args[1] == QLatin1String("--runs"))
+            runs = std::max(1, args[2].toInt());
+        else if (args.size() != 1)
+            return usage();
+        auto *api = new ApiClient(appSettings().apiBaseUrl, &app);
+        auto *repo = new ConfigRepository(api, &app);
+        auto *root = new RootState(api, repo, createPlatformEngineParts, {}, &app);
+        task = recoverRuns(root, runs);
     } else {
         return usage();
     }
