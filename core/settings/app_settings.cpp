@@ -34,8 +34,7 @@ AppSettings AppSettings::defaults()
                     QStringLiteral("http://connectivitycheck.gstatic.com/generate_204")};
     s.exitIpUrls = {QStringLiteral("https://api.ipify.org/"),
                     QStringLiteral("https://ifconfig.me/ip")};
-    s.controllerAddress = QStringLiteral("127.0.0.1:19090");
-    s.controllerSecret = QStringLiteral("kqzvt");
+    // The controller's port and secret are chosen afresh for every start of the core unless set.
     s.realityServerName = QStringLiteral("www.microsoft.com");
     s.smartProxySuffixes = {
         // video sharing and its image and video hosts

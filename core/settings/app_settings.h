@@ -11,8 +11,8 @@ namespace torvel {
 //   TORVEL_API_BASE_URL          service REST API base, no trailing slash
 //   TORVEL_EGRESS_URLS           comma-separated egress probe URLs, tried in order
 //   TORVEL_EXIT_IP_URLS          comma-separated exit-address URLs, tried in order
-//   TORVEL_CONTROLLER_ADDRESS    core controller API host:port
-//   TORVEL_CONTROLLER_SECRET     core controller bearer secret
+//   TORVEL_CONTROLLER_ADDRESS    core controller API host:port (default: a free loopback port per start)
+//   TORVEL_CONTROLLER_SECRET     core controller bearer secret (default: a fresh random one per start)
 //   TORVEL_REALITY_SNI           REALITY server name used when the service gives none
 //   TORVEL_SMART_PROXY_SUFFIXES  comma-separated domain suffixes always proxied in smart mode
 //   TORVEL_DATA_DIR              per-user data folder (skips the platform lookup)

@@ -17,6 +17,8 @@ namespace core_document {
 
 namespace {
 
+constexpr auto kNoBrowserOrigin = "http://controller.invalid";
+
 std::string str(const QString &text)
 {
     return text.toStdString();
@@ -224,6 +226,9 @@ Json buildConfig(const TunnelConfig &config, const QString &adapterName,
     Json clashApi = Json::object();
     clashApi["external_controller"] = str(settings.controllerAddress);
     clashApi["secret"] = str(settings.controllerSecret);
+    // The core lets every browser origin read the API when this list is empty; an origin under
+    // the reserved ".invalid" name belongs to no web page, so no page the user opens can read it.
+    clashApi["access_control_allow_origin"] = Json::array({kNoBrowserOrigin});
     doc["experimental"] = {{"clash_api", clashApi}};
 
     std::string dnsServer = "8.8.8.8";

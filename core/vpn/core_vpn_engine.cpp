@@ -294,8 +294,16 @@ QCoro::Task<bool> CoreVpnEngine::_attempt(TunnelConfig config, QString adapterNa
     if (!_exe)
         co_return false;
 
+    _controller = ControllerAccess::choose(_options.document.controllerAddress, _options.document.controllerSecret);
+    if (_controller.address.isEmpty()) {
+        _log(QString::fromUtf8("controller: no free loopback port"));
+        co_return false;
+    }
+    CoreDocumentSettings documentSettings = _options.document;
+    documentSettings.controllerAddress = _controller.address;
+    documentSettings.controllerSecret = _controller.secret;
     const QString path = configFilePath();
-    const QString document = core_document::serialize(core_document::buildConfig(config, adapterName, _options.document));
+    const QString document = core_document::serialize(core_document::buildConfig(config, adapterName, documentSettings));
     if (!writeOwnerOnly(path, document)) {
         _log(QString::fromUtf8("config write failed: ") + QDir::toNativeSeparators(path));
         co_return false;
@@ -426,9 +434,12 @@ QCoro::Task<void> CoreVpnEngine::logDiag(QString text)
 QCoro::Task<std::optional<TrafficTotals>> CoreVpnEngine::trafficStats()
 {
     QPointer<CoreVpnEngine> self(this);
-    QNetworkRequest request(QUrl(QString::fromUtf8("http://") + _options.document.controllerAddress
-                                 + QString::fromUtf8("/connections")));
-    request.setRawHeader("Authorization", "Bearer " + _options.document.controllerSecret.toUtf8());
+    if (_controller.address.isEmpty()) {
+        _log(QString::fromUtf8("traffic error: no core started"));
+        co_return std::nullopt;
+    }
+    QNetworkRequest request(QUrl(QString::fromUtf8("http://") + _controller.address + QString::fromUtf8("/connections")));
+    request.setRawHeader("Authorization", "Bearer " + _controller.secret.toUtf8());
     // One short-lived connection per call: nothing is kept open between samples.
     request.setRawHeader("Connection", "close");
     request.setTransferTimeout(static_cast<int>(_options.timings.trafficTimeout.count()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/vpn/controller_access.h"
 #include "core/vpn/core_config_document.h"
 #include "core/vpn/engine_host.h"
 #include "core/vpn/engine_log.h"
@@ -28,7 +29,8 @@ struct EngineTimings {
 
 struct EngineOptions {
     QString dataDir;                  // holds "winbox.log" and "singbox-windows.json"
-    CoreDocumentSettings document;    // controller address and secret, REALITY name, smart list
+    // Controller address and secret (empty: chosen afresh for every core), REALITY name, smart list.
+    CoreDocumentSettings document;
     EngineTimings timings;
     std::int64_t logRotateBytes = EngineLog::kDefaultRotateBytes;
 };
@@ -87,6 +89,8 @@ private:
     QString _stepLog;
     std::optional<QString> _lastError;
     std::optional<QString> _lastConfig;
+    // The controller of the core started last.
+    ControllerAccess _controller;
     std::optional<QString> _exe;
     std::function<void()> _exitHandler;
     // Bumped by every start and stop: a start that finds it changed after a wait has been

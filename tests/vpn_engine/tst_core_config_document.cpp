@@ -16,10 +16,11 @@ const char *kPublicKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";
 const char *kServerKey = "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=";
 const char *kPrivateKey = "AgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4fICE=";
 
+// The shipped settings with the controller the engine would have chosen for one start.
 CoreDocumentSettings shippedSettings()
 {
     const AppSettings s = AppSettings::defaults();
-    return {s.controllerAddress, s.controllerSecret, s.realityServerName, s.smartProxySuffixes};
+    return {QStringLiteral("127.0.0.1:19090"), QStringLiteral("kqzvt"), s.realityServerName, s.smartProxySuffixes};
 }
 
 TunnelConfig tunnel(const QString &protocol, const QString &mode)

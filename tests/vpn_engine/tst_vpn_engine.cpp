@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -72,6 +75,32 @@ bool runIp(const QStringList &args)
     return ip.waitForFinished(5000) && ip.exitCode() == 0;
 }
 
+// The status ("status") and lower-case headers of a controller answer to a browser-like request
+// from `origin`.
+QMap<QByteArray, QByteArray> controllerHeaders(const QString &address, const QString &secret, const QByteArray &origin)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, address.section(QLatin1Char(':'), 1).toUShort());
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write("GET /connections HTTP/1.1\r\nHost: " + address.toLatin1() + "\r\nOrigin: " + origin
+                 + "\r\nAuthorization: Bearer " + secret.toLatin1() + "\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    QMap<QByteArray, QByteArray> headers;
+    const QList<QByteArray> lines = answer.left(answer.indexOf("\r\n\r\n")).split('\n');
+    if (lines.isEmpty())
+        return headers;
+    headers.insert("status", lines.first().split(' ').value(1));
+    for (const QByteArray &line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    return headers;
+}
+
 } // namespace
 
 class TestVpnEngine : public QObject {
@@ -87,7 +116,8 @@ class TestVpnEngine : public QObject {
     {
         EngineOptions o;
         o.dataDir = _data->path();
-        o.document = {QStringLiteral("127.0.0.1:19090"), kSecret, QStringLiteral("www.example.com"),
+        // Set by hand, as TORVEL_CONTROLLER_* would; not the old fixed port, which one test squats.
+        o.document = {QStringLiteral("127.0.0.1:29090"), kSecret, QStringLiteral("www.example.com"),
                       {QStringLiteral("example.org")}};
         // The real survival wait: an early exit of a slow (sanitizer) build must still fall inside it.
         o.timings.pollInterval = 30ms;
@@ -96,12 +126,20 @@ class TestVpnEngine : public QObject {
         return o;
     }
 
-    void makeEngine(const QString &coreFolder)
+    void makeEngine(const QString &coreFolder, EngineOptions engineOptions)
     {
         auto host = std::make_unique<CountingHost>(
             std::make_unique<LinuxEngineHost>(systemProcessRunner(), HostTimings{}, QStringList{coreFolder}));
         _host = host.get();
-        _engine = std::make_unique<CoreVpnEngine>(std::move(host), options());
+        _engine = std::make_unique<CoreVpnEngine>(std::move(host), std::move(engineOptions));
+    }
+    void makeEngine(const QString &coreFolder) { makeEngine(coreFolder, options()); }
+
+    // The controller section of the document the engine wrote last.
+    Json lastController() const
+    {
+        const QString config = QCoro::waitFor(_engine->lastConfig()).value_or(QString());
+        return Json::parse(config.toStdString())["experimental"]["clash_api"];
     }
 
     // The engine log's messages, without their time stamps.
@@ -384,6 +422,43 @@ private slots:
 
     // A stop while a start is still waiting for its core ends that start: no repair, no
     // second attempt, no core left behind.
+    // Without overrides every start gets its own loopback port and 128-bit secret: a program
+    // already on the old fixed port does not stop the connect, no secret reaches a log, and no
+    // browser page may read the controller's answers.
+    void controllerIsPrivateToEachStart()
+    {
+        test::Watchdog watchdog(60000);
+        EngineOptions chosen = options();
+        chosen.document.controllerAddress.clear();
+        chosen.document.controllerSecret.clear();
+        makeEngine(_bin->path(), chosen);
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 19090));
+
+        QStringList secrets;
+        for (int start = 0; start < 2; ++start) {
+            QCOMPARE(startAndWait(test::vlessTunnel()), QString());
+            const Json controller = lastController();
+            const QString address = QString::fromStdString(controller["external_controller"].get<std::string>());
+            const QString secret = QString::fromStdString(controller["secret"].get<std::string>());
+            QVERIFY2(address.startsWith(QLatin1String("127.0.0.1:")) && address != QLatin1String("127.0.0.1:19090"),
+                     qPrintable(address));
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(secret).hasMatch(), qPrintable(secret));
+            QCOMPARE(controller["access_control_allow_origin"].dump(), std::string("[\"http://controller.invalid\"]"));
+            QVERIFY(QCoro::waitFor(_engine->trafficStats()).has_value());
+
+            const QMap<QByteArray, QByteArray> page = controllerHeaders(address, secret, "http://page.example");
+            QCOMPARE(page.value("status"), QByteArray("200"));
+            QVERIFY(!page.contains("access-control-allow-origin"));
+            secrets << secret;
+            QVERIFY(!QCoro::waitFor(_engine->getStepLog()).value_or(QString()).contains(secret));
+            QCoro::waitFor(_engine->stop());
+        }
+        QVERIFY(secrets[0] != secrets[1]);
+        for (const QString &secret : secrets)
+            QVERIFY(!logText().contains(secret));
+    }
+
     void stopDuringStartCancelsIt()
     {
         test::Watchdog watchdog(30000);

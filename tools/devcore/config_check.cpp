@@ -70,7 +70,9 @@ const TypedSchemas kEndpoints{{"wireguard", &kWireguard}};
 const TypedSchemas kDnsServers{{"udp", &kDnsServer}, {"tcp", &kDnsServer}, {"local", &kDnsLocal}};
 
 const Schema kLog{{"disabled", b()}, {"level", s()}, {"output", s()}, {"timestamp", b()}};
-const Schema kClashApi{{"external_controller", s()}, {"external_ui", s()}, {"secret", s()}, {"default_mode", s()}};
+const Schema kClashApi{{"external_controller", s()}, {"external_ui", s()},   {"secret", s()},
+                       {"default_mode", s()},        {"access_control_allow_origin", sl()},
+                       {"access_control_allow_private_network", b()}};
 const Schema kExperimental{{"clash_api", o(kClashApi)}};
 const Schema kDns{{"servers", tl(kDnsServers, "DNS server")}, {"final", s()}, {"strategy", s()},
                   {"disable_cache", b()}, {"independent_cache", b()}};
@@ -451,6 +453,7 @@ CheckResult checkConfig(const std::string &path, const std::string &workDir)
     const json clash = doc.value("experimental", json::object()).value("clash_api", json::object());
     setup.controller = str(clash, "external_controller");
     setup.secret = str(clash, "secret");
+    setup.allowedOrigins = strList(clash, "access_control_allow_origin");
     const json log = doc.value("log", json::object());
     setup.timestamp = !log.contains("timestamp") || flag(log, "timestamp");
     result.ok = true;

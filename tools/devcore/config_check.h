@@ -13,6 +13,7 @@ struct CoreSetup {
     bool autoRoute = false;
     std::string controller;               // host:port, empty: no controller API
     std::string secret;
+    std::vector<std::string> allowedOrigins;   // browser origins the controller answers; empty: all
     bool timestamp = true;
 };
 

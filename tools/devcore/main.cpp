@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -55,6 +56,21 @@ void logLine(const char *level, const std::string &message)
         std::fflush(stderr);
     }
     std::_Exit(1);
+}
+
+// Cross-origin answers as the real controller gives them: every origin when the list is empty,
+// otherwise only the listed ones; a browser reads nothing from an answer without the header.
+void allowOrigin(const std::vector<std::string> &allowed, const httplib::Request &req, httplib::Response &res)
+{
+    const std::string origin = req.get_header_value("Origin");
+    if (origin.empty())
+        return;
+    const bool listed = std::find(allowed.begin(), allowed.end(), origin) != allowed.end();
+    if (!allowed.empty() && !listed)
+        return;
+    res.set_header("Access-Control-Allow-Origin", allowed.empty() ? "*" : origin);
+    res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE");
+    res.set_header("Access-Control-Allow-Headers", "Content-Type, Authorization");
 }
 
 int usage()
@@ -130,6 +146,11 @@ int main(int argc, char **argv)
     std::thread apiThread;
     if (!setup.controller.empty()) {
         api.set_pre_routing_handler([&](const httplib::Request &req, httplib::Response &res) {
+            allowOrigin(setup.allowedOrigins, req, res);
+            if (req.method == "OPTIONS") {
+                res.status = 204;
+                return httplib::Server::HandlerResponse::Handled;
+            }
             if (forcedStatus > 0) {
                 res.status = forcedStatus;
                 res.set_content(R"({"message":"devcore forced status"})", "application/json");
@@ -162,7 +183,8 @@ int main(int argc, char **argv)
         const std::string host = colon == std::string::npos ? "127.0.0.1" : setup.controller.substr(0, colon);
         const int port = colon == std::string::npos ? 0 : std::atoi(setup.controller.c_str() + colon + 1);
         if (port <= 0 || !api.bind_to_port(host, port))
-            fatal("start service: start clash-api: listen tcp " + setup.controller + ": bind: address already in use");
+            fatal("start service: finish-start clash server: external controller listen error: listen tcp "
+                  + setup.controller + ": bind: address already in use");
         apiThread = std::thread([&api] { api.listen_after_bind(); });
         logLine("INFO", "clash-api: restful api listening at " + setup.controller);
     }
