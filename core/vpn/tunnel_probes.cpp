@@ -1,13 +1,11 @@
 #include "core/vpn/tunnel_probes.h"
 
-#include "core/vpn/bounded_wait.h"
+#include "core/vpn/timed_tcp_connect.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTcpSocket>
 
 #include <QCoroNetworkReply>
 
@@ -52,21 +50,7 @@ QCoro::Task<std::optional<QByteArray>> probeGet(QUrl url, std::chrono::milliseco
 
 QCoro::Task<std::optional<int>> tcpConnectMillis(QString host, int port, std::chrono::milliseconds limit)
 {
-    if (port <= 0 || port > 65535 || host.isEmpty())
-        co_return std::nullopt;
-    auto socket = std::make_unique<QTcpSocket>();
-    detail::SettleNotifier settled;
-    QObject::connect(socket.get(), &QTcpSocket::connected, &settled, &detail::SettleNotifier::settled);
-    QObject::connect(socket.get(), &QTcpSocket::errorOccurred, &settled, &detail::SettleNotifier::settled);
-    QElapsedTimer watch;
-    watch.start();
-    socket->connectToHost(host, static_cast<quint16>(port));
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        co_await qCoro(&settled, &detail::SettleNotifier::settled, limit);
-    const qint64 elapsed = watch.elapsed();
-    const bool ok = socket->state() == QAbstractSocket::ConnectedState;
-    socket->abort();
-    co_return ok ? std::optional<int>(static_cast<int>(elapsed)) : std::nullopt;
+    return timed_tcp_connect::measure(std::move(host), port, limit);
 }
 
 } // namespace torvel

@@ -23,7 +23,8 @@ QCoro::Task<std::optional<QByteArray>> probeGet(QUrl url, std::chrono::milliseco
                                                 QByteArray userAgent = {});
 
 // Milliseconds a bare TCP connection to host:port took, or none when it failed or took longer
-// than `limit`. The socket is dropped as soon as it is connected.
+// than `limit`; timed on a worker thread (see timed_tcp_connect.h). The socket is dropped as soon
+// as it is connected.
 QCoro::Task<std::optional<int>> tcpConnectMillis(QString host, int port, std::chrono::milliseconds limit);
 
 } // namespace torvel

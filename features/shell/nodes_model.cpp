@@ -3,16 +3,14 @@
 #include "core/vpn/tunnel_probes.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 
 namespace torvel {
 
 using home::TunnelState;
 
-QCoro::Task<bool> tcpConnectProbe(QString host, quint16 port, std::chrono::milliseconds timeout)
+QCoro::Task<std::optional<int>> tcpConnectProbe(QString host, quint16 port, std::chrono::milliseconds timeout)
 {
-    const std::optional<int> millis = co_await tcpConnectMillis(std::move(host), port, timeout);
-    co_return millis.has_value();
+    return tcpConnectMillis(std::move(host), port, timeout);
 }
 
 NodesModel::NodesModel(QObject *parent)
@@ -111,27 +109,45 @@ QCoro::Task<void> NodesModel::_load(std::optional<bool> silent)
 QCoro::Task<void> NodesModel::_probeAll(std::vector<Json> list)
 {
     QPointer<NodesModel> self(this);
-    // Every probe starts now; none waits for another.
-    std::vector<QCoro::Task<void>> probes;
+    auto queue = std::make_shared<std::deque<nodes::NodeView>>();
     for (const Json &entry : list) {
-        const nodes::NodeView n = nodes::viewOf(entry);
-        if (n.code.isEmpty() || n.host.isEmpty())
-            continue;
-        probes.push_back(_probeEntry(n.code, n.host, n.port, n.rttMs));
+        nodes::NodeView n = nodes::viewOf(entry);
+        if (!n.code.isEmpty() && !n.host.isEmpty())
+            queue->push_back(std::move(n));
     }
-    for (auto &probe : probes)
-        co_await probe;
+    _pendingProbes += int(queue->size());
+    emit changed();
+    // A fixed number of lanes takes the nodes in turn: a list of any length opens at most
+    // kProbesInFlight sockets at once and ends within (length / lanes) probe times.
+    // Counted first: a lane whose nodes answer at once empties the queue while the others start.
+    const std::size_t laneCount = std::min<std::size_t>(kProbesInFlight, queue->size());
+    std::vector<QCoro::Task<void>> lanes;
+    for (std::size_t i = 0; i < laneCount; ++i)
+        lanes.push_back(_probeLane(queue));
+    for (auto &lane : lanes)
+        co_await lane;
     if (self)
         emit probeWaveFinished();
+}
+
+QCoro::Task<void> NodesModel::_probeLane(std::shared_ptr<std::deque<nodes::NodeView>> queue)
+{
+    QPointer<NodesModel> self(this);
+    while (self && !queue->empty()) {
+        const nodes::NodeView n = queue->front();
+        queue->pop_front();
+        co_await _probeEntry(n.code, n.host, n.port, n.rttMs);
+    }
 }
 
 QCoro::Task<void> NodesModel::_probeEntry(QString code, QString host, int port, std::optional<int> rttMs)
 {
     QPointer<NodesModel> self(this);
-    ++_pendingProbes;
+    ++_probesInFlight;
     std::optional<int> ms = co_await _probeOne(host, port);
     if (!self)
         co_return;
+    --_probesInFlight;
     --_pendingProbes;
     if (!ms)
         ms = rttMs;
@@ -149,16 +165,15 @@ QCoro::Task<std::optional<int>> NodesModel::_probeOne(QString host, int port)
         ports << probe.fallbackPort;
     for (int pass = 0; pass < 2; ++pass) {
         for (int p : ports) {
-            QElapsedTimer watch;
-            watch.start();
-            bool ok = false;
+            std::optional<int> ms;
             try {
-                ok = co_await probe.connector(host, quint16(p), probe.connectTimeout);
+                // The connector times the connect itself, away from this thread's event loop.
+                ms = co_await probe.connector(host, quint16(p), probe.connectTimeout);
             } catch (...) {
-                ok = false;
+                ms.reset();
             }
-            if (ok)
-                co_return int(watch.elapsed());
+            if (ms || !self)
+                co_return ms;
         }
     }
     co_return std::nullopt;
@@ -166,10 +181,8 @@ QCoro::Task<std::optional<int>> NodesModel::_probeOne(QString host, int port)
 
 void NodesModel::latencyArrived(const QString &code)
 {
-    for (std::size_t i = 0; i < _nodes.size(); ++i) {
-        if (home::jsonText(_nodes[i], "code") == code)
-            emit dataChanged(index(int(i)), index(int(i)), {LatencyTextRole, HasLatencyRole});
-    }
+    for (int row : _rowsOfCode.value(code))
+        emit dataChanged(index(row), index(row), {LatencyTextRole, HasLatencyRole});
     emit changed();
 }
 
@@ -177,6 +190,9 @@ void NodesModel::setNodes(std::vector<Json> nodes)
 {
     beginResetModel();
     _nodes = std::move(nodes);
+    _rowsOfCode.clear();
+    for (std::size_t i = 0; i < _nodes.size(); ++i)
+        _rowsOfCode[home::jsonText(_nodes[i], "code")].append(int(i));
     endResetModel();
 }
 

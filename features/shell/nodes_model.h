@@ -11,16 +11,19 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace torvel {
 
-// Opens one TCP connection and answers whether it was established within the timeout. The
-// connection is dropped at once either way.
-using ProbeConnector = std::function<QCoro::Task<bool>(QString host, quint16 port, std::chrono::milliseconds timeout)>;
-QCoro::Task<bool> tcpConnectProbe(QString host, quint16 port, std::chrono::milliseconds timeout);
+// Opens one TCP connection and answers the milliseconds it took, or none when it was not
+// established within the timeout. The connection is dropped at once either way.
+using ProbeConnector =
+    std::function<QCoro::Task<std::optional<int>>(QString host, quint16 port, std::chrono::milliseconds timeout)>;
+QCoro::Task<std::optional<int>> tcpConnectProbe(QString host, quint16 port, std::chrono::milliseconds timeout);
 
 // The nodes tab: the cached list at once, then the service's list, every node's TCP latency,
 // and the node actions. It is the only writer of the tunnel controller's node list.
@@ -69,6 +72,9 @@ public:
         ProbeConnector connector = tcpConnectProbe;
     };
 
+    // Probes running at the same time at most; the other nodes of a wave wait their turn.
+    static constexpr int kProbesInFlight = 32;
+
     explicit NodesModel(QObject *parent = nullptr);
     ~NodesModel() override;
 
@@ -92,7 +98,9 @@ public:
     QStringList regionChips() const { return nodes::regionChips(_nodes); }
     QString selectedName() const;
     bool canConnectSelected() const;
+    // Nodes of the current waves not measured yet, waiting ones included.
     int pendingProbes() const { return _pendingProbes; }
+    int probesInFlight() const { return _probesInFlight; }
     const std::vector<Json> &nodeList() const { return _nodes; }
     std::optional<int> latencyOf(const QString &code) const { return _latency.value(code); }
 
@@ -125,6 +133,7 @@ Q_SIGNALS:
     void probeWaveFinished();
 
 private:
+    QCoro::Task<void> _probeLane(std::shared_ptr<std::deque<nodes::NodeView>> queue);
     QCoro::Task<void> _probeEntry(QString code, QString host, int port, std::optional<int> rttMs);
     void setNodes(std::vector<Json> nodes);
     void latencyArrived(const QString &code);
@@ -133,10 +142,12 @@ private:
     QPointer<ConnectionServices> _services;
     std::vector<Json> _nodes;
     QHash<QString, std::optional<int>> _latency;
+    QHash<QString, QList<int>> _rowsOfCode;
     bool _loading = true;
     bool _refreshing = false;
     std::optional<QString> _error;
     int _pendingProbes = 0;
+    int _probesInFlight = 0;
     ProbeSettings _probe;
 };
 

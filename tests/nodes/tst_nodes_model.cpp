@@ -37,16 +37,22 @@ struct Recorder {
     QStringList attempts;
     QSet<QString> alive;  // "host:port" that answers
     std::chrono::milliseconds deadDelay{0};
+    std::chrono::milliseconds aliveDelay{0};
+    int inFlight = 0;
+    int mostInFlight = 0;
 
     ProbeConnector connector()
     {
-        return [this](QString host, quint16 port, std::chrono::milliseconds timeout) -> QCoro::Task<bool> {
+        return [this](QString host, quint16 port, std::chrono::milliseconds timeout) -> QCoro::Task<std::optional<int>> {
             const QString key = host + ':' + QString::number(port);
             attempts << key;
-            if (alive.contains(key))
-                co_return true;
-            co_await QCoro::sleepFor(std::min(deadDelay, timeout));
-            co_return false;
+            const bool answers = alive.contains(key);
+            if (answers && aliveDelay.count() == 0)
+                co_return 7;
+            mostInFlight = std::max(mostInFlight, ++inFlight);
+            co_await QCoro::sleepFor(answers ? aliveDelay : std::min(deadDelay, timeout));
+            --inFlight;
+            co_return answers ? std::optional<int>(7) : std::nullopt;
         };
     }
 };
@@ -400,6 +406,66 @@ private slots:
         QVERIFY2(t.elapsed() < 4 * 100 + 3600, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(rec.attempts.size(), 19 + 19 * 2);
         QCOMPARE(model.pendingProbes(), 0);
+    }
+
+    // A list of any length: never more than the lane count of probes at once, the rest wait
+    // their turn, and every node is measured in the end.
+    void probesInFlightStayBounded()
+    {
+        test::Watchdog dog(60000);
+        Recorder rec;
+        rec.aliveDelay = 1ms;
+        FakeConnectionServices svc;
+        svc.sessionFacts.status = Status::loggedIn;
+        for (int i = 0; i < 10000; ++i) {
+            const QString host = QStringLiteral("10.%1.%2.1").arg(i / 256).arg(i % 256);
+            svc.serviceNodes.push_back(node(QString::number(i), host));
+            rec.alive << host + ":443";
+        }
+        NodesModel model;
+        model.setProbeSettings({100ms, 443, rec.connector()});
+        QSignalSpy wave(&model, &NodesModel::probeWaveFinished);
+        model.setServices(&svc);
+        QTRY_COMPARE(model.count(), 10000);
+        QVERIFY(model.pendingProbes() > NodesModel::kProbesInFlight);
+        QCOMPARE(model.probesInFlight(), NodesModel::kProbesInFlight);
+        QTRY_COMPARE_WITH_TIMEOUT(wave.size(), 1, 50000);
+        QCOMPARE(rec.mostInFlight, NodesModel::kProbesInFlight);
+        QCOMPARE(rec.attempts.size(), 10000);
+        QCOMPARE(model.pendingProbes(), 0);
+        QCOMPARE(model.probesInFlight(), 0);
+        QCOMPARE(model.latencyOf("9999"), std::optional<int>(7));
+    }
+
+    // The figure is the network's: a UI thread busy with 100 ms tasks while connects run adds
+    // nothing to it. A loopback connect takes well under a millisecond.
+    void latencyIgnoresBusyUiThread()
+    {
+        test::Watchdog dog(30000);
+        QTcpServer live;   // the kernel completes the handshakes; nothing needs to accept them
+        QVERIFY(live.listen(QHostAddress::LocalHost));
+        QTimer busy;
+        busy.setInterval(0);
+        int busyTasks = 0;
+        QObject::connect(&busy, &QTimer::timeout, [&] {
+            QThread::msleep(100);
+            ++busyTasks;
+        });
+        QList<int> figures;
+        busy.start();
+        for (int i = 0; i < 9; ++i) {
+            const std::optional<int> ms = QCoro::waitFor(tcpConnectProbe(QStringLiteral("127.0.0.1"), live.serverPort(), 3000ms));
+            QVERIFY(ms.has_value());
+            figures << *ms;
+        }
+        busy.stop();
+        QVERIFY(busyTasks >= 9);   // every connect overlapped a busy UI thread
+        std::sort(figures.begin(), figures.end());
+        const QString all = QString::number(figures.first()) + ".." + QString::number(figures.last());
+        // Timed on the UI thread every figure would read 100 ms or more. The median holds the
+        // 1 ms bound; the slowest is allowed a scheduler slice on a loaded machine.
+        QVERIFY2(figures.at(figures.size() / 2) <= 1, qPrintable(all));
+        QVERIFY2(figures.last() < 50, qPrintable(all));
     }
 
     void rowFlagsAndActions()

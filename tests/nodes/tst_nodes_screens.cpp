@@ -2,6 +2,7 @@
 #include "home/fake_connection_services.h"
 #include "home/screen_harness.h"
 #include "nodes/blackhole.h"
+#include "nodes/loopback_acceptor.h"
 #include "support/test_watchdog.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@ using namespace torvel;
 using namespace std::chrono_literals;
 using home::TunnelState;
 using test::Blackhole;
+using test::LoopbackAcceptor;
 using test::FakeConnectionServices;
 using test::ScreenHarness;
 
@@ -32,6 +34,14 @@ std::vector<Json> demoNodes()
     };
 }
 
+
+// A whole-number setting from the environment (bench runs), else the fallback.
+int envInt(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
 
 } // namespace
 
@@ -130,12 +140,21 @@ private slots:
     }
 
     // 38 nodes, half of which never answer: the interface keeps drawing while the probes run.
+    // The demo's 38 nodes (19 silent) by default; scripts/bench also runs it over 10 000 nodes
+    // (TORVEL_PROBE_NODES, TORVEL_PROBE_SILENT) with the product's 3 s timeout.
     void framesKeepComingWhileProbing()
     {
-        test::Watchdog dog(60000);
+        const int nodeCount = envInt("TORVEL_PROBE_NODES", 38);
+        const int silent = envInt("TORVEL_PROBE_SILENT", nodeCount / 2);
+        // The product's 3 s connect timeout would make this wave last 12 s (two passes over two
+        // ports); 1 s keeps it short.
+        const int timeoutMs = envInt("TORVEL_PROBE_TIMEOUT_MS", 1000);
+        // Silent nodes take four timeouts each, in rounds of as many as run at once.
+        const int rounds = std::max(1, (silent + NodesModel::kProbesInFlight - 1) / NodesModel::kProbesInFlight);
+        const int waveLimitMs = rounds * 4 * timeoutMs + 3000 + nodeCount;
+        test::Watchdog dog(waveLimitMs + 60000);
         Blackhole dead;
-        QTcpServer live;
-        QVERIFY(live.listen(QHostAddress::LocalHost));
+        LoopbackAcceptor live;
         // The tab opens on an empty list: a wave started with the product's probe settings before
         // the test's are in place would overlap the one measured here.
         svc.serviceNodes.clear();
@@ -147,19 +166,16 @@ private slots:
         auto *tab = h.find("nodesTab");
         auto *model = qvariant_cast<NodesModel *>(tab->property("model"));
         QVERIFY(model);
-        // The product's 3 s connect timeout would make this wave last 6 s (two passes); 1 s keeps it short.
-        // scripts/bench sets TORVEL_PROBE_TIMEOUT_MS=3000 to measure the product's wave.
-        const int timeoutMs = qEnvironmentVariableIntValue("TORVEL_PROBE_TIMEOUT_MS") > 0
-            ? qEnvironmentVariableIntValue("TORVEL_PROBE_TIMEOUT_MS")
-            : 1000;
         model->setProbeSettings({std::chrono::milliseconds(timeoutMs), dead.port(), tcpConnectProbe});
-        for (int i = 0; i < 38; ++i) {
+        // The silent nodes are spread evenly over the list.
+        for (int i = 0; i < nodeCount; ++i) {
+            const bool isSilent = silent > 0 && (i * silent) / nodeCount != ((i + 1) * silent) / nodeCount;
             Json n = Json::object();
             n["code"] = QStringLiteral("n%1").arg(i).toStdString();
             n["name"] = QStringLiteral("节点 %1").arg(i, 2, 10, QLatin1Char('0')).toStdString();
             n["region"] = i % 2 ? "HK" : "JP";
             n["host"] = "127.0.0.1";
-            n["port"] = i % 2 ? dead.port() : live.serverPort();
+            n["port"] = isSilent ? dead.port() : live.port();
             svc.serviceNodes.push_back(n);
         }
         QElapsedTimer clock;
@@ -176,16 +192,23 @@ private slots:
         clock.start();
         model->retry();
         QTRY_VERIFY_WITH_TIMEOUT(model->pendingProbes() > 0, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(wave.size(), 1, 4 * timeoutMs + 16000);
+        QTRY_COMPARE_WITH_TIMEOUT(wave.size(), 1, waveLimitMs + 16000);
         const qint64 waveMs = clock.elapsed();
-        qInfo("probe wave over 38 nodes (19 dead, %d ms timeout): %lld ms, %d frames, longest frame gap %lld ms",
-              timeoutMs, waveMs, frames, worst);
+        int answered = 0, largest = 0;
+        for (const Json &n : svc.serviceNodes) {
+            if (const auto ms = model->latencyOf(QString::fromStdString(n["code"].get<std::string>()))) {
+                ++answered;
+                largest = std::max(largest, *ms);
+            }
+        }
+        qInfo("probe wave over %d nodes (%d silent, %d ms timeout): %lld ms, %d frames, longest frame gap %lld ms, "
+              "largest reported latency %d ms",
+              nodeCount, silent, timeoutMs, waveMs, frames, worst, largest);
         QVERIFY2(worst < 250, qPrintable(QString::number(worst)));
         QVERIFY(frames > 20);
-        // Every probe ran at once: the wave lasts about four timeouts, not nineteen times that.
-        QVERIFY2(waveMs < 4 * timeoutMs + 3000, qPrintable(QString::number(waveMs)));
-        QVERIFY(model->latencyOf("n0").has_value());
-        QVERIFY(!model->latencyOf("n1").has_value());
+        // The probes ran side by side, at most kProbesInFlight at once.
+        QVERIFY2(waveMs < waveLimitMs, qPrintable(QString::number(waveMs)));
+        QCOMPARE(answered, nodeCount - silent);
     }
 };
 
