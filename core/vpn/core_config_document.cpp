@@ -18,6 +18,10 @@ namespace core_document {
 namespace {
 
 constexpr auto kNoBrowserOrigin = "http://controller.invalid";
+// The resolver reached without the proxy: a public one that answers well from the networks our
+// users are on.
+constexpr auto kDirectDnsTag = "direct-dns";
+constexpr auto kDirectDnsServer = "223.5.5.5";
 
 std::string str(const QString &text)
 {
@@ -114,7 +118,7 @@ Json hysteria2Outbound(const TunnelConfig &config)
     o["type"] = "hysteria2";
     o["tag"] = "proxy";
     o["server"] = str(config.host);
-    o["server_port"] = config.port;
+    o["server_port"] = config.port > 0 ? config.port : 443;
     o["password"] = paramText(p, "password", "");
     Json tls = Json::object();
     tls["enabled"] = true;
@@ -159,6 +163,11 @@ Json wireguardEndpoint(const TunnelConfig &config)
     return e;
 }
 
+bool isDirectMode(const QString &routingMode)
+{
+    return routingMode == QLatin1String("direct");
+}
+
 bool isWireguard(const TunnelConfig &config)
 {
     return config.protocol == QLatin1String("wireguard");
@@ -190,7 +199,10 @@ Json buildRoute(const QString &routingMode, const CoreDocumentSettings &settings
 
     Json route = Json::object();
     route["auto_detect_interface"] = true;
-    if (routingMode == QLatin1String("direct")) {
+    // Server names of the proxy (and any other name the core itself dials) are resolved by the
+    // directly dialled server; the core 1.13 refuses to start without one once there are two.
+    route["default_domain_resolver"] = kDirectDnsTag;
+    if (isDirectMode(routingMode)) {
         route["final"] = "direct";
         route["rules"] = rules;
         return route;
@@ -237,14 +249,20 @@ Json buildConfig(const TunnelConfig &config, const QString &adapterName,
         if (!dns.empty())
             dnsServer = dns.front().get<std::string>();
     }
-    Json server = Json::object();
-    server["type"] = "udp";
-    server["tag"] = "remote";
-    server["server"] = dnsServer;
-    server["detour"] = "proxy";
+    Json remote = Json::object();
+    remote["type"] = "udp";
+    remote["tag"] = "remote";
+    remote["server"] = dnsServer;
+    remote["detour"] = "proxy";
+    // Dialled without the proxy: resolves the proxy's own server name (through "remote" that
+    // would loop back into the proxy) and every name in direct mode, where the proxy may be down.
+    Json direct = Json::object();
+    direct["type"] = "udp";
+    direct["tag"] = kDirectDnsTag;
+    direct["server"] = kDirectDnsServer;
     Json dnsSection = Json::object();
-    dnsSection["servers"] = Json::array({server});
-    dnsSection["final"] = "remote";
+    dnsSection["servers"] = Json::array({remote, direct});
+    dnsSection["final"] = isDirectMode(config.routingMode) ? kDirectDnsTag : "remote";
     doc["dns"] = dnsSection;
 
     Json tun = Json::object();
@@ -258,14 +276,14 @@ Json buildConfig(const TunnelConfig &config, const QString &adapterName,
     tun["stack"] = "gvisor";
     doc["inbounds"] = Json::array({tun});
 
-    Json direct = Json::object();
-    direct["type"] = "direct";
-    direct["tag"] = "direct";
+    Json directOutbound = Json::object();
+    directOutbound["type"] = "direct";
+    directOutbound["tag"] = "direct";
     if (isWireguard(config)) {
         doc["endpoints"] = Json::array({outbound(config, settings)});
-        doc["outbounds"] = Json::array({direct});
+        doc["outbounds"] = Json::array({directOutbound});
     } else {
-        doc["outbounds"] = Json::array({outbound(config, settings), direct});
+        doc["outbounds"] = Json::array({outbound(config, settings), directOutbound});
     }
     doc["route"] = buildRoute(config.routingMode, settings);
     return doc;

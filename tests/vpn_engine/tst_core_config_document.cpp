@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -157,7 +158,8 @@ private slots:
             c.params["insecure"] = Json::parse(insecure.toStdString());
         const Json o = core_document::outbound(c, shippedSettings());
         QCOMPARE(o["tls"]["insecure"].get<bool>(), expected);
-        QCOMPARE(o["server_port"].get<int>(), 0);
+        // No port from the service: the usual one, as for VLESS (the core would dial port 0).
+        QCOMPARE(o["server_port"].get<int>(), 443);
         QCOMPARE(o["tls"]["server_name"].get<std::string>(), "hy.host");
         QCOMPARE(o["password"].get<std::string>(), "");
     }
@@ -168,11 +170,13 @@ private slots:
         QTest::addColumn<QString>("final");
         QTest::addColumn<bool>("ruleSets");
         QTest::addColumn<int>("rules");
-        QTest::newRow("smart") << "smart" << "proxy" << true << 6;
-        QTest::newRow("global") << "global" << "proxy" << false << 4;
-        QTest::newRow("direct") << "direct" << "direct" << false << 4;
-        QTest::newRow("Smart is global") << "Smart" << "proxy" << false << 4;
-        QTest::newRow("unknown is global") << "" << "proxy" << false << 4;
+        QTest::addColumn<QString>("dnsFinal");
+        QTest::newRow("smart") << "smart" << "proxy" << true << 6 << "remote";
+        QTest::newRow("global") << "global" << "proxy" << false << 4 << "remote";
+        // Nothing goes through the proxy in direct mode, names included: they resolve while it is down.
+        QTest::newRow("direct") << "direct" << "direct" << false << 4 << "direct-dns";
+        QTest::newRow("Smart is global") << "Smart" << "proxy" << false << 4 << "remote";
+        QTest::newRow("unknown is global") << "" << "proxy" << false << 4 << "remote";
     }
     void routingModes()
     {
@@ -180,13 +184,37 @@ private slots:
         QFETCH(QString, final);
         QFETCH(bool, ruleSets);
         QFETCH(int, rules);
+        QFETCH(QString, dnsFinal);
         const Json route = core_document::buildRoute(mode, shippedSettings());
         QCOMPARE(QString::fromStdString(route["final"].get<std::string>()), final);
+        TunnelConfig c = tunnel(QStringLiteral("vless-reality"), mode);
+        const Json dns = core_document::buildConfig(c, QStringLiteral("torvel-tun"), shippedSettings())["dns"];
+        QCOMPARE(QString::fromStdString(dns["final"].get<std::string>()), dnsFinal);
         QCOMPARE(route.contains("rule_set"), ruleSets);
         QCOMPARE(int(route["rules"].size()), rules);
         QCOMPARE(route["rules"][3].dump(), std::string(R"({"ip_is_private":true,"action":"route","outbound":"direct"})"));
         if (mode == QLatin1String("smart"))
             QCOMPARE(int(route["rules"][4]["domain_suffix"].size()), 16);
+    }
+
+    // A proxy server given by name is resolved by a DNS server dialled without the proxy (through
+    // "remote" the lookup would need the proxy it is looking up), named as the core's default
+    // resolver, in every protocol and mode.
+    void serverNamesResolveWithoutTheProxy_data() { golden_data(); }
+    void serverNamesResolveWithoutTheProxy()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, mode);
+        TunnelConfig c = tunnel(protocol, mode);
+        c.host = QStringLiteral("proxy.example.net");
+        const Json doc = core_document::buildConfig(c, QStringLiteral("torvel-tun"), shippedSettings());
+        const std::string resolver = doc["route"]["default_domain_resolver"].get<std::string>();
+        const Json &servers = doc["dns"]["servers"];
+        const auto named = std::find_if(servers.begin(), servers.end(),
+                                        [&](const Json &s) { return s["tag"] == resolver; });
+        QVERIFY(named != servers.end());
+        QVERIFY2(!named->contains("detour"), named->dump().c_str());
+        QVERIFY(QHostAddress().setAddress(QString::fromStdString((*named)["server"].get<std::string>())));
     }
 
     void secondAttemptDiffersOnlyInAdapterName()

@@ -18,7 +18,7 @@ using json = nlohmann::json;
 
 // ---- decoding: the keys and value types the supported core accepts for what the client writes
 
-enum class Kind { Bool, Int, Str, StrList, Obj, ObjList, Typed, TypedList };
+enum class Kind { Bool, Int, Str, StrList, Obj, StrOrObj, ObjList, Typed, TypedList };
 
 struct Field;
 using Schema = std::map<std::string, Field>;
@@ -36,6 +36,7 @@ Field i() { return {Kind::Int}; }
 Field s() { return {Kind::Str}; }
 Field sl() { return {Kind::StrList}; }
 Field o(const Schema &schema) { return {Kind::Obj, &schema}; }
+Field so(const Schema &schema) { return {Kind::StrOrObj, &schema}; }
 Field ol(const Schema &schema) { return {Kind::ObjList, &schema}; }
 Field tl(const TypedSchemas &typed, const char *word) { return {Kind::TypedList, nullptr, &typed, word}; }
 
@@ -81,8 +82,11 @@ const Schema kRule{{"action", s()},        {"outbound", s()},       {"protocol",
                    {"ip_is_private", b()}, {"domain", sl()},        {"domain_suffix", sl()}, {"domain_keyword", sl()},
                    {"ip_cidr", sl()},      {"rule_set", sl()},      {"inbound", sl()},   {"network", sl()},
                    {"invert", b()}};
+const Schema kDomainResolver{{"server", s()}, {"strategy", s()}, {"disable_cache", b()}, {"rewrite_ttl", i()},
+                             {"client_subnet", s()}};
 const Schema kRoute{{"rules", ol(kRule)}, {"rule_set", ol(kRuleSet)}, {"final", s()},
-                    {"auto_detect_interface", b()}, {"default_interface", s()}, {"default_mark", i()}};
+                    {"auto_detect_interface", b()}, {"default_interface", s()}, {"default_mark", i()},
+                    {"default_domain_resolver", so(kDomainResolver)}};
 const Schema kRoot{{"log", o(kLog)},           {"dns", o(kDns)},
                    {"endpoints", tl(kEndpoints, "endpoint")}, {"inbounds", tl(kInbounds, "inbound")},
                    {"outbounds", tl(kOutbounds, "outbound")}, {"route", o(kRoute)},
@@ -154,6 +158,8 @@ std::string decodeValue(const json &v, const Field &field, const std::string &pa
         return {};
     case Kind::Obj:
         return decodeObject(v, *field.schema, path);
+    case Kind::StrOrObj:
+        return v.is_string() ? std::string() : decodeObject(v, *field.schema, path);
     case Kind::ObjList:
     case Kind::TypedList:
         if (!v.is_array())
