@@ -59,14 +59,18 @@ torvel_client_env() {
 }
 
 # torvel_place_devcore BUILD_DIR CORE_DIR
-# The stand-in core under the real core's name, with the (empty) rule-set files smart mode asks
-# for; the engine looks in TORVEL_CORE_DIR first. When TORVEL_CORE_DIR is already set (a folder
-# holding a real sing-box), that one is kept.
+# The stand-in core under the real core's name, with the rule-set files smart mode asks for,
+# compiled from tools/devcore/rule-sets; the engine looks in TORVEL_CORE_DIR first. When
+# TORVEL_CORE_DIR is already set (a folder holding a real sing-box), that one is kept.
 torvel_place_devcore() {
-  local build_dir="$1" core_dir="$2"
+  local build_dir="$1" core_dir="$2" name sources
   [ -n "${TORVEL_CORE_DIR:-}" ] && return 0
+  sources="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tools/devcore/rule-sets"
   export TORVEL_CORE_DIR="$core_dir"
   mkdir -p "$TORVEL_CORE_DIR"
   cp -f "$build_dir/bin/torvel-devcore" "$TORVEL_CORE_DIR/sing-box"
-  touch "$TORVEL_CORE_DIR/geosite-cn.srs" "$TORVEL_CORE_DIR/geoip-cn.srs"
+  for name in geosite-cn geoip-cn; do
+    "$TORVEL_CORE_DIR/sing-box" rule-set compile --output "$TORVEL_CORE_DIR/$name.srs" \
+      "$sources/$name.json" || return 1
+  done
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -28,14 +29,24 @@ QString installDevcore(const QString &folder, const QString &name)
     return target;
 }
 
+bool placeRuleSets(const QString &folder)
+{
+    for (const char *name : {"geosite-cn", "geoip-cn"}) {
+        QProcess compile;
+        compile.start(devcoreBinary(), {QStringLiteral("rule-set"), QStringLiteral("compile"), QStringLiteral("--output"),
+                                        QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".srs")),
+                                        QStringLiteral(TORVEL_RULE_SET_SOURCES "/") + QLatin1String(name) + QStringLiteral(".json")});
+        if (!compile.waitForFinished(10000) || compile.exitStatus() != QProcess::NormalExit || compile.exitCode() != 0)
+            return false;
+    }
+    return true;
+}
+
 QString installDevcoreWithRuleSets(const QString &folder)
 {
     const QString core = installDevcore(folder);
-    for (const char *name : {"geosite-cn.srs", "geoip-cn.srs"}) {
-        QFile ruleSet(QDir(folder).filePath(QLatin1String(name)));
-        if (!ruleSet.open(QIODevice::WriteOnly))
-            return {};
-    }
+    if (core.isEmpty() || !placeRuleSets(folder))
+        return {};
     return core;
 }
 

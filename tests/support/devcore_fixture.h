@@ -12,7 +12,11 @@ QString devcoreBinary();
 // its own core file, so each test's cores stay apart from every other test's.
 QString installDevcore(const QString &folder, const QString &name = QStringLiteral("sing-box"));
 
-// installDevcore() plus the empty rule-set files the smart routing mode names beside the core.
+// Compiles the demo's rule-set sources into the binary files smart routing names
+// ("geosite-cn.srs", "geoip-cn.srs") in `folder`; answers whether both were written.
+bool placeRuleSets(const QString &folder);
+
+// installDevcore() plus placeRuleSets() beside the core.
 QString installDevcoreWithRuleSets(const QString &folder);
 
 // Kills every process running the core file `corePath` (what a failed check left behind) and

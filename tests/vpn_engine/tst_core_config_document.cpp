@@ -96,10 +96,7 @@ private slots:
         QTemporaryDir dir;
         const QString core = test::installDevcore(dir.path());
         QVERIFY(!core.isEmpty());
-        for (const char *ruleSet : {"geosite-cn.srs", "geoip-cn.srs"}) {
-            QFile f(dir.filePath(QString::fromLatin1(ruleSet)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(test::placeRuleSets(dir.path()));
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.start(core, {QStringLiteral("check"), QStringLiteral("-c"), goldenPath(protocol, mode)});

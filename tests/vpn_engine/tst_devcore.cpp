@@ -148,9 +148,21 @@ private slots:
                                               << "start service: detour to an empty direct outbound makes no sense";
         QTest::newRow("wireguard peer without allowed ips") << QByteArray(R"([{"op":"replace","path":"/endpoints/0/peers/0/allowed_ips","value":[]}])") << true
                                                             << "create service: initialize endpoint[0]: missing allowed ips for peer 0";
-        QTest::newRow("wireguard as outbound")
-            << QByteArray(R"([{"op":"add","path":"/outbounds/0","value":{"type":"wireguard","tag":"wg"}}])") << true
-            << "decode config at %P: outbounds[0]: legacy wireguard outbound is deprecated in sing-box 1.11.0 and removed since 1.12.0, use a wireguard endpoint";
+        // A proxy server given by name needs a resolver that does not go through the proxy.
+        const QByteArray byName = R"({"op":"replace","path":"/outbounds/0/server","value":"proxy.example.net"})";
+        QTest::newRow("server name, resolver through the proxy")
+            << "[" + byName + R"(,{"op":"replace","path":"/route/default_domain_resolver","value":"remote"}])" << false
+            << "create service: initialize outbound[0]: lookup proxy.example.net: DNS query loopback in transport[remote]";
+        QTest::newRow("server name, only the proxied DNS server")
+            << "[" + byName + R"(,{"op":"remove","path":"/dns/servers/1"},{"op":"remove","path":"/route/default_domain_resolver"}])" << false
+            << "create service: initialize outbound[0]: lookup proxy.example.net: DNS query loopback in transport[remote]";
+        QTest::newRow("server name, unknown resolver")
+            << "[" + byName + R"(,{"op":"replace","path":"/route/default_domain_resolver","value":"nowhere"}])" << false
+            << "create service: initialize outbound[0]: default domain resolver not found: nowhere";
+        QTest::newRow("wireguard peer name, resolver through the proxy")
+            << QByteArray(R"([{"op":"replace","path":"/endpoints/0/peers/0/address","value":"wg.example.net"},)"
+                          R"({"op":"replace","path":"/route/default_domain_resolver","value":"remote"}])") << true
+            << "create service: initialize endpoint[0]: lookup wg.example.net: DNS query loopback in transport[remote]";
     }
     void rejectsLikeTheRealCore()
     {
@@ -174,9 +186,56 @@ private slots:
         }
     }
 
+    // 1.12 still reads the WireGuard outbound but stops on it as deprecated, through its logger,
+    // unless its deprecation switch is set.
+    void legacyWireguardOutbound_data()
+    {
+        QTest::addColumn<QString>("enable");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines");   // stderr lines, time stamps cut off
+        const QString notice = QStringLiteral(
+            "legacy wireguard outbound is deprecated in sing-box 1.11.0 and will be removed in sing-box 1.13.0, "
+            "checkout documentation for migration: https://sing-box.sagernet.org/migration/#migrate-wireguard-outbound-to-endpoint");
+        QTest::newRow("no switch") << QString() << 1
+            << QStringList{QStringLiteral("ERROR ") + notice,
+                           QStringLiteral("FATAL to continuing using this feature, set environment variable ENABLE_DEPRECATED_WIREGUARD_OUTBOUND=true")};
+        QTest::newRow("switch off") << QStringLiteral("false") << 1
+            << QStringList{QStringLiteral("ERROR ") + notice,
+                           QStringLiteral("FATAL to continuing using this feature, set environment variable ENABLE_DEPRECATED_WIREGUARD_OUTBOUND=true")};
+        QTest::newRow("switch on") << QStringLiteral("true") << 0 << QStringList{QStringLiteral("WARN ") + notice};
+    }
+    void legacyWireguardOutbound()
+    {
+        QFETCH(QString, enable);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+        const Json legacy = Json::parse(R"({"type":"wireguard","tag":"wg","server":"203.0.113.30","server_port":51820,
+            "local_address":["10.7.0.2/32"],"private_key":"AgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4fICE=",
+            "peer_public_key":"AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=","mtu":1380})");
+        Json doc = document();
+        doc["outbounds"].push_back(legacy);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ENABLE_DEPRECATED_WIREGUARD_OUTBOUND"));
+        if (!enable.isEmpty())
+            env.insert(QStringLiteral("ENABLE_DEPRECATED_WIREGUARD_OUTBOUND"), enable);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(_dir.path());
+        p.start(_core, {QStringLiteral("check"), QStringLiteral("-c"), writeDocument(doc)});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), exitCode);
+        QStringList got;
+        // "+0000 2026-12-17 10:00:00 LEVEL message": the time stamp is the first three words.
+        for (const QString &line : QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            got << line.section(QLatin1Char(' '), 3);
+        QCOMPARE(got, lines);
+    }
+
     void goodDocumentsPass()
     {
-        for (const TunnelConfig &c : {test::vlessTunnel(), test::wireguardTunnel()}) {
+        TunnelConfig byName = test::vlessTunnel();
+        byName.host = QStringLiteral("proxy.example.net");
+        for (const TunnelConfig &c : {test::vlessTunnel(), test::wireguardTunnel(), byName}) {
             QProcess p;
             p.setWorkingDirectory(_dir.path());
             p.start(_core, {QStringLiteral("check"), QStringLiteral("-c"), writeDocument(document(c))});
@@ -207,6 +266,89 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral(": row 3, column \\d+\n$")).match(err).hasMatch(), qPrintable(err));
     }
 
+    // A rule-set file is read as the core reads it at start: the magic, a version 1.12 knows
+    // (at most 3), then the zlib-compressed rules.
+    void ruleSetFilesAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");   // "compiled": what our compiler writes; "compiled-N": its first N bytes
+        QTest::addColumn<QString>("expected");     // after the phase prefix; empty: accepted
+        QTest::newRow("compiled") << QByteArray("compiled") << QString();
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("EOF");
+        QTest::newRow("short") << QByteArray("SR") << QStringLiteral("unexpected EOF");
+        QTest::newRow("foreign") << QByteArray("PK\x03\x04 zip") << QStringLiteral("invalid sing-box rule-set file");
+        QTest::newRow("magic only") << QByteArray("SRS") << QStringLiteral("EOF");
+        QTest::newRow("version 4 (1.13)") << QByteArray("SRS\x04x") << QStringLiteral("unsupported version: 4");
+        QTest::newRow("not compressed") << QByteArray("SRS\x03plain") << QStringLiteral("zlib: invalid header");
+        QTest::newRow("cut short") << QByteArray("compiled-12") << QStringLiteral("unexpected EOF");
+    }
+    void ruleSetFilesAreRead()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QTemporaryDir work;
+        QVERIFY(test::placeRuleSets(work.path()));
+        const QString geosite = QDir(work.path()).filePath(QStringLiteral("geosite-cn.srs"));
+        if (content.startsWith("compiled")) {
+            QFile compiled(geosite);
+            QVERIFY(compiled.open(QIODevice::ReadOnly));
+            const int keep = content.startsWith("compiled-") ? content.mid(9).toInt() : -1;
+            content = compiled.readAll();
+            if (keep >= 0)
+                content.truncate(keep);
+        }
+        QFile file(geosite);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        QProcess p;
+        p.setWorkingDirectory(work.path());
+        p.start(_core, {QStringLiteral("check"), QStringLiteral("-c"), writeDocument(document(test::vlessTunnel(QStringLiteral("smart"))))});
+        QVERIFY(p.waitForFinished(10000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), expected.isEmpty() ? 0 : 1);
+        if (!expected.isEmpty())
+            QCOMPARE(err, QStringLiteral("FATAL[0000] create service: initialize router: parse rule-set[0]: ") + expected + QLatin1Char('\n'));
+    }
+
+    // Our compiler writes the core's layout, byte for byte as the core's own writer lays it out
+    // (worked out by hand from its source): magic, version, then zlib over the rule count and
+    // the rules, each item as its type byte and payload, ended by 0xFF and the invert flag.
+    void compilesTheCoreFormat_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("rulesHex");   // the inflated part
+        QTest::newRow("one prefix") << QByteArray(R"({"version":3,"rules":[{"ip_cidr":["10.0.0.0/8"]}]})")
+                                    << QByteArray("01" "00" "06" "01" "0000000000000001" "04" "0a000000" "04" "0affffff" "ff00");
+        QTest::newRow("adjacent prefixes merge") << QByteArray(R"({"version":3,"rules":[{"ip_cidr":["10.0.1.0/24","10.0.0.0/24"]}]})")
+                                                 << QByteArray("01" "00" "06" "01" "0000000000000001" "04" "0a000000" "04" "0a0001ff" "ff00");
+        // Suffix "cn" is keyed as reversed "\ncn": a three-level trie, leaf at node 3.
+        QTest::newRow("domain suffix") << QByteArray(R"({"version":3,"rules":[{"domain_suffix":["cn"],"invert":true}]})")
+                                       << QByteArray("01" "00" "02" "00" "01" "0000000000000008" "01" "000000000000006a" "03" "6e630a" "ff01");
+        QTest::newRow("keyword") << QByteArray(R"({"version":2,"rules":[{"domain_keyword":"ab"}]})")
+                                 << QByteArray("01" "00" "03" "01" "02" "6162" "ff00");
+    }
+    void compilesTheCoreFormat()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, rulesHex);
+        QTemporaryDir work;
+        QFile src(QDir(work.path()).filePath(QStringLiteral("set.json")));
+        QVERIFY(src.open(QIODevice::WriteOnly));
+        src.write(source);
+        src.close();
+        QProcess p;
+        p.start(_core, {QStringLiteral("rule-set"), QStringLiteral("compile"), src.fileName()});
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QFile out(QDir(work.path()).filePath(QStringLiteral("set.srs")));   // the default output name
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray binary = out.readAll();
+        QCOMPARE(binary.left(4), QByteArray("SRS") + char(QJsonDocument::fromJson(source).object().value("version").toInt()));
+        // qUncompress wants the zlib stream behind a 4-byte size hint.
+        const QByteArray rules = qUncompress(QByteArray::fromHex("00000400") + binary.mid(4));
+        QCOMPARE(rules.toHex(), rulesHex);
+    }
+
     // Rule sets are read relative to the working directory; a missing one stops smart mode.
     void smartModeNeedsTheRuleSets()
     {
@@ -221,10 +363,7 @@ private slots:
                  QStringLiteral("FATAL[0000] create service: initialize router: parse rule-set[0]: open %1/geosite-cn.srs: no such file or directory\n")
                      .arg(QDir(work.path()).canonicalPath()));
 
-        for (const char *name : {"geosite-cn.srs", "geoip-cn.srs"}) {
-            QFile f(QDir(work.path()).filePath(QString::fromLatin1(name)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(test::placeRuleSets(work.path()));
         p.start(_core, {QStringLiteral("check"), QStringLiteral("-c"), path});
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);

@@ -1,9 +1,12 @@
 #include "config_check.h"
+#include "rule_set.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -66,7 +69,13 @@ const Schema kDnsServer{{"type", s()}, {"tag", s()}, {"server", s()}, {"server_p
 const Schema kDnsLocal{{"type", s()}, {"tag", s()}};
 
 const TypedSchemas kInbounds{{"tun", &kTun}};
-const TypedSchemas kOutbounds{{"vless", &kVless}, {"hysteria2", &kHysteria2}, {"direct", &kDirect}, {"block", &kBlock}};
+const Schema kLegacyWireguard{{"type", s()},         {"tag", s()},           {"server", s()},
+                               {"server_port", i()},  {"system_interface", b()}, {"gso", b()},
+                               {"interface_name", s()}, {"local_address", sl()}, {"private_key", s()},
+                               {"peer_public_key", s()}, {"pre_shared_key", s()}, {"workers", i()},
+                               {"mtu", i()},          {"network", s()}};
+const TypedSchemas kOutbounds{{"vless", &kVless},   {"hysteria2", &kHysteria2},       {"direct", &kDirect},
+                              {"block", &kBlock}, {"wireguard", &kLegacyWireguard}};
 const TypedSchemas kEndpoints{{"wireguard", &kWireguard}};
 const TypedSchemas kDnsServers{{"udp", &kDnsServer}, {"tcp", &kDnsServer}, {"local", &kDnsLocal}};
 
@@ -126,12 +135,8 @@ std::string decodeTyped(const json &v, const TypedSchemas &typed, const char *wo
     const auto t = v.find("type");
     const std::string type = t != v.end() && t->is_string() ? t->get<std::string>() : "";
     const auto found = typed.find(type);
-    if (found == typed.end()) {
-        if (std::string(word) == "outbound" && type == "wireguard")
-            return path + ": legacy wireguard outbound is deprecated in sing-box 1.11.0 and removed since 1.12.0, "
-                          "use a wireguard endpoint";
+    if (found == typed.end())
         return path + ": unknown " + word + " type: " + type;
-    }
     return decodeObject(v, *found->second, path);
 }
 
@@ -305,6 +310,89 @@ std::string checkEndpoint(const json &ep, std::size_t index)
     return {};
 }
 
+bool enabledByEnvironment(const char *name)
+{
+    // Go's strconv.ParseBool, true side.
+    static const std::set<std::string> yes{"1", "t", "T", "TRUE", "true", "True"};
+    const char *value = std::getenv(name);
+    return value && yes.count(value);
+}
+
+// 1.12 still reads the legacy WireGuard outbound but stops on it unless its deprecation switch
+// is set; the messages are the core's deprecation notice and its fatal hint.
+bool legacyWireguardStops(CheckResult &result)
+{
+    const std::string notice = "legacy wireguard outbound is deprecated in sing-box 1.11.0 and will be removed in "
+                               "sing-box 1.13.0, checkout documentation for migration: "
+                               "https://sing-box.sagernet.org/migration/#migrate-wireguard-outbound-to-endpoint";
+    if (enabledByEnvironment("ENABLE_DEPRECATED_WIREGUARD_OUTBOUND")) {
+        result.notes.push_back({"WARN", notice});
+        return false;
+    }
+    result.notes.push_back({"ERROR", notice});
+    result.error = "to continuing using this feature, set environment variable ENABLE_DEPRECATED_WIREGUARD_OUTBOUND=true";
+    result.fromLogger = true;
+    return true;
+}
+
+bool isIpLiteral(const std::string &host)
+{
+    unsigned char buffer[16];
+    return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+// The server names a proxy outbound or endpoint dials.
+std::vector<std::string> dialledHosts(const json &item)
+{
+    std::vector<std::string> hosts;
+    if (!str(item, "server").empty())
+        hosts.push_back(str(item, "server"));
+    for (const json &peer : list(item, "peers")) {
+        if (!str(peer, "address").empty())
+            hosts.push_back(str(peer, "address"));
+    }
+    return hosts;
+}
+
+// A proxy server given by name is resolved by route.default_domain_resolver; without one the
+// core takes its only DNS server (with several, it warns and asks the default one). A resolver
+// that is itself dialled through this proxy makes the core refuse every lookup as a loop: the
+// real core starts and then fails each connection; the stand-in stops at start with the same
+// words, so such a document cannot pass unnoticed.
+std::string checkServerResolution(const json &doc, const json &item, const std::string &prefix, CheckResult &result)
+{
+    std::vector<std::string> names;
+    for (const std::string &host : dialledHosts(item)) {
+        if (!isIpLiteral(host))
+            names.push_back(host);
+    }
+    if (names.empty())
+        return {};
+    const json dns = doc.value("dns", json::object());
+    const json &servers = list(dns, "servers");
+    const json route = doc.value("route", json::object());
+    std::string resolver;
+    if (const auto it = route.find("default_domain_resolver"); it != route.end())
+        resolver = it->is_string() ? it->get<std::string>() : str(*it, "server");
+    if (resolver.empty()) {
+        if (servers.size() >= 2)
+            result.notes.push_back({"WARN", "missing `route.default_domain_resolver` or `domain_resolver` in dial "
+                                            "fields is deprecated in sing-box 1.12.0 and will be removed in sing-box "
+                                            "1.14.0, checkout documentation for migration: "
+                                            "https://sing-box.sagernet.org/migration/"
+                                            "#migrate-outbound-dns-rule-items-to-domain-resolver"});
+        resolver = servers.size() < 2 || str(dns, "final").empty() ? (servers.empty() ? "" : str(servers[0], "tag"))
+                                                                   : str(dns, "final");
+    }
+    const auto server = std::find_if(servers.begin(), servers.end(),
+                                     [&](const json &s) { return str(s, "tag") == resolver; });
+    if (server == servers.end())
+        return prefix + "default domain resolver not found: " + resolver;
+    if (str(*server, "detour") == str(item, "tag", str(item, "type")))
+        return prefix + "lookup " + names.front() + ": DNS query loopback in transport[" + resolver + "]";
+    return {};
+}
+
 std::string rowColumn(const std::string &text, std::size_t offset)
 {
     std::size_t row = 1, column = 1;
@@ -346,6 +434,9 @@ CheckResult checkConfig(const std::string &path, const std::string &workDir)
         return result;
     }
 
+    const json log = doc.value("log", json::object());
+    result.setup.timestamp = !log.contains("timestamp") || flag(log, "timestamp");
+
     // create service: inbounds, outbounds, endpoints, router
     const json &inbounds = list(doc, "inbounds");
     for (std::size_t n = 0; n < inbounds.size(); ++n) {
@@ -377,7 +468,12 @@ CheckResult checkConfig(const std::string &path, const std::string &workDir)
             return result;
         if (str(outbounds[n], "type") == "direct")
             directTags.insert(str(outbounds[n], "tag", "direct"));
-        if (std::string err = checkOutbound(outbounds[n], n); !err.empty()) {
+        if (str(outbounds[n], "type") == "wireguard" && legacyWireguardStops(result))
+            return result;
+        std::string err = checkOutbound(outbounds[n], n);
+        if (err.empty())
+            err = checkServerResolution(doc, outbounds[n], "create service: initialize outbound[" + std::to_string(n) + "]: ", result);
+        if (!err.empty()) {
             result.error = err;
             return result;
         }
@@ -386,7 +482,10 @@ CheckResult checkConfig(const std::string &path, const std::string &workDir)
     for (std::size_t n = 0; n < endpoints.size(); ++n) {
         if (!addTag(endpoints[n]))
             return result;
-        if (std::string err = checkEndpoint(endpoints[n], n); !err.empty()) {
+        std::string err = checkEndpoint(endpoints[n], n);
+        if (err.empty())
+            err = checkServerResolution(doc, endpoints[n], "create service: initialize endpoint[" + std::to_string(n) + "]: ", result);
+        if (!err.empty()) {
             result.error = err;
             return result;
         }
@@ -399,9 +498,16 @@ CheckResult checkConfig(const std::string &path, const std::string &workDir)
         fs::path file = str(ruleSets[n], "path");
         if (file.is_relative())
             file = fs::path(workDir) / file;
-        if (!fs::is_regular_file(file)) {
-            result.error = "create service: initialize router: parse rule-set[" + std::to_string(n)
-                         + "]: open " + fs::absolute(file).lexically_normal().string() + ": no such file or directory";
+        const std::string prefix = "create service: initialize router: parse rule-set[" + std::to_string(n) + "]: ";
+        std::ifstream ruleSet(file, std::ios::binary);
+        if (!fs::is_regular_file(file) || !ruleSet) {
+            result.error = prefix + "open " + fs::absolute(file).lexically_normal().string() + ": no such file or directory";
+            return result;
+        }
+        std::stringstream bytes;
+        bytes << ruleSet.rdbuf();
+        if (std::string err = readRuleSet(bytes.str()); !err.empty()) {
+            result.error = prefix + err;
             return result;
         }
     }
@@ -460,8 +566,6 @@ CheckResult checkConfig(const std::string &path, const std::string &workDir)
     setup.controller = str(clash, "external_controller");
     setup.secret = str(clash, "secret");
     setup.allowedOrigins = strList(clash, "access_control_allow_origin");
-    const json log = doc.value("log", json::object());
-    setup.timestamp = !log.contains("timestamp") || flag(log, "timestamp");
     result.ok = true;
     return result;
 }

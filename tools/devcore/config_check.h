@@ -17,9 +17,19 @@ struct CoreSetup {
     bool timestamp = true;
 };
 
+// A line the core logs through its own logger while it reads the document.
+struct LogNote {
+    std::string level;   // "WARN", "ERROR"
+    std::string message;
+};
+
 struct CheckResult {
     bool ok = false;
     std::string error;   // the core's message with its phase prefix ("decode config at ...: ...")
+    // The error comes from the core's logger (deprecation stops), not from its command line:
+    // it is logged as a "FATAL" line in the document's log format instead of "FATAL[0000] ...".
+    bool fromLogger = false;
+    std::vector<LogNote> notes;
     CoreSetup setup;
 };
 

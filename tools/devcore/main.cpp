@@ -1,6 +1,7 @@
 // torvel-devcore: a stand-in for the proxy core with the same command line, document checks,
 // TUN interface and controller API, but no traffic. See README.md.
 #include "config_check.h"
+#include "rule_set.h"
 #include "tun_device.h"
 
 #include <httplib.h>
@@ -12,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -75,8 +78,42 @@ void allowOrigin(const std::vector<std::string> &allowed, const httplib::Request
 
 int usage()
 {
-    std::fprintf(stderr, "Usage: sing-box run|check -c <config.json>\n");
+    std::fprintf(stderr, "Usage: sing-box run|check -c <config.json>\n"
+                         "       sing-box rule-set compile [--output <file.srs>] <source.json>\n");
     return 1;
+}
+
+// `rule-set compile [--output|-o FILE] SOURCE`, as the real core's command: the output defaults
+// to the source path with ".json" replaced by ".srs".
+int runRuleSetCompile(int argc, char **argv)
+{
+    std::string source, output;
+    for (int n = 3; n < argc; ++n) {
+        const std::string arg = argv[n];
+        if ((arg == "--output" || arg == "-o") && n + 1 < argc)
+            output = argv[++n];
+        else
+            source = arg;
+    }
+    if (source.empty())
+        return usage();
+    if (output.empty())
+        output = (source.size() > 5 && source.compare(source.size() - 5, 5, ".json") == 0
+                      ? source.substr(0, source.size() - 5) : source) + ".srs";
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        fatal("open " + source + ": no such file or directory");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string binary, error;
+    if (!devcore::compileRuleSet(text.str(), binary, error))
+        fatal("decode rule-set " + source + ": " + error);
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    out.write(binary.data(), static_cast<std::streamsize>(binary.size()));
+    out.close();
+    if (!out)
+        fatal("write " + output + ": failed");
+    return 0;
 }
 
 } // namespace
@@ -90,6 +127,8 @@ int main(int argc, char **argv)
         return 0;
     }
     const std::string command = argc >= 2 ? argv[1] : "";
+    if (command == "rule-set" && argc >= 3 && std::string(argv[2]) == "compile")
+        return runRuleSetCompile(argc, argv);
     if (command != "run" && command != "check")
         return usage();
     for (int n = 2; n + 1 < argc; ++n) {
@@ -111,12 +150,18 @@ int main(int argc, char **argv)
     if (!getcwd(cwd, sizeof cwd))
         cwd[0] = '\0';
     const devcore::CheckResult check = devcore::checkConfig(configPath, cwd);
+    g_timestamps = check.setup.timestamp;
+    for (const devcore::LogNote &note : check.notes)
+        logLine(note.level.c_str(), note.message);
+    if (!check.ok && check.fromLogger) {
+        logLine("FATAL", check.error);
+        return 1;
+    }
     if (!check.ok)
         fatal(check.error);
     if (command == "check")
         return 0;
     const devcore::CoreSetup &setup = check.setup;
-    g_timestamps = setup.timestamp;
 
     const std::string exitAfter = env("DEVCORE_EXIT_AFTER_MS");
     const int exitCode = env("DEVCORE_EXIT_CODE").empty() ? 1 : std::atoi(env("DEVCORE_EXIT_CODE").c_str());
