@@ -194,16 +194,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(model->pendingProbes() > 0, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(wave.size(), 1, waveLimitMs + 16000);
         const qint64 waveMs = clock.elapsed();
-        int answered = 0, largest = 0;
+        std::vector<int> figures;
         for (const Json &n : svc.serviceNodes) {
-            if (const auto ms = model->latencyOf(QString::fromStdString(n["code"].get<std::string>()))) {
-                ++answered;
-                largest = std::max(largest, *ms);
-            }
+            if (const auto ms = model->latencyOf(QString::fromStdString(n["code"].get<std::string>())))
+                figures.push_back(*ms);
         }
+        std::sort(figures.begin(), figures.end());
+        const int answered = int(figures.size());
+        const int largest = figures.empty() ? -1 : figures.back();
+        const int p99 = figures.empty() ? -1 : figures[figures.size() * 99 / 100];
         qInfo("probe wave over %d nodes (%d silent, %d ms timeout): %lld ms, %d frames, longest frame gap %lld ms, "
-              "largest reported latency %d ms",
-              nodeCount, silent, timeoutMs, waveMs, frames, worst, largest);
+              "largest reported latency %d ms, 99th percentile %d ms",
+              nodeCount, silent, timeoutMs, waveMs, frames, worst, largest, p99);
         QVERIFY2(worst < 250, qPrintable(QString::number(worst)));
         QVERIFY(frames > 20);
         // The probes ran side by side, at most kProbesInFlight at once.
