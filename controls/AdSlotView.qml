@@ -44,6 +44,7 @@ Item {
         color: "#F1EEFA"
         Text {
             id: labelText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: parent.text
             color: TorvelColors.textMuted
@@ -62,6 +63,7 @@ Item {
         radius: tileSize * 0.28
         color: item.tileColor ?? "transparent"
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: parent.item.glyph ?? ""
             color: TorvelColors.blue
@@ -102,6 +104,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 3
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: view.firstItem.title ?? ""
                     elide: Text.ElideRight
@@ -112,6 +115,7 @@ Item {
                     font.weight: Font.Bold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: view.firstItem.hasSubtitle ?? false
                     text: view.firstItem.subtitle ?? ""
@@ -143,6 +147,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: "推荐"
                     color: TorvelColors.textMuted
@@ -176,6 +181,7 @@ Item {
                                 item: cell.modelData
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: cell.modelData.title
                                 horizontalAlignment: Text.AlignHCenter

@@ -68,12 +68,14 @@ Item {
                     Text {
                         id: first
                         objectName: "announcementText"
+                        textFormat: Text.PlainText
                         text: announcement.shownText
                         color: TorvelColors.textSecondary
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: area.scrolling
                         text: announcement.shownText
                         color: TorvelColors.textSecondary

@@ -46,6 +46,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 22
             text: "TorvelVPN"
@@ -56,6 +57,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             text: "一键连接 · 全球节点 · 4K 秒开"
@@ -84,6 +86,7 @@ Item {
                         color: "white"
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: parent.modelData
                         color: "white"
                         font.family: TorvelTheme.fontFamily

@@ -23,6 +23,7 @@ Item {
 
     Text {
         id: emoji
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: !root.showsImage
         text: TorvelFlags.flagOf(root.code)

@@ -19,6 +19,7 @@ AbstractButton {
         opacity: control.pressed ? 0.16 : control.hovered ? 0.08 : 0
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: control.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -53,6 +53,7 @@ Item {
 
         contentItem: Item {
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: !root.loading
                 text: root.text

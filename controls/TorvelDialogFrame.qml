@@ -86,6 +86,7 @@ Popup {
 
         Text {
             objectName: "dialogTitle"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 14
             text: dialog.title
@@ -99,6 +100,7 @@ Popup {
 
         Text {
             objectName: "dialogMessage"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 8
             visible: dialog.message.length > 0

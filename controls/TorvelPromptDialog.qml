@@ -38,6 +38,7 @@ TorvelDialogFrame {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: field.text.length === 0
             text: "QK0000"

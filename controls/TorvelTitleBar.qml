@@ -38,6 +38,7 @@ Item {
             Layout.preferredWidth: title.implicitWidth
             Text {
                 id: title
+                textFormat: Text.PlainText
                 height: parent.height
                 verticalAlignment: Text.AlignVCenter
                 text: "TorvelVPN"

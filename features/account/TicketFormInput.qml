@@ -21,6 +21,7 @@ Rectangle {
 
     TextArea {
         id: area
+        textFormat: TextEdit.PlainText
         anchors.fill: parent
         leftPadding: 14
         rightPadding: 14

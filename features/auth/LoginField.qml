@@ -27,6 +27,7 @@ ColumnLayout {
     spacing: 6
 
     Label {
+        textFormat: Text.PlainText
         text: root.label
         font.pixelSize: 11
         font.weight: Font.Bold
@@ -102,6 +103,7 @@ ColumnLayout {
 
     Label {
         objectName: root.name + "Error"
+        textFormat: Text.PlainText
         visible: root.error !== ""
         text: root.error
         font.pixelSize: 11

@@ -61,6 +61,7 @@ Item {
                     }
 
                     Label {
+                        textFormat: Text.PlainText
                         Layout.topMargin: 18
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
@@ -72,6 +73,7 @@ Item {
                     }
 
                     Label {
+                        textFormat: Text.PlainText
                         Layout.topMargin: 6
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
@@ -104,6 +106,7 @@ Item {
                                 color: TorvelColors.dangerInk
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: login.bannerError
                                 wrapMode: Text.WordWrap
@@ -208,6 +211,7 @@ Item {
                                 }
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: "记住我"
                                 font.pixelSize: 12
                                 color: TorvelColors.textSecondary
@@ -235,6 +239,7 @@ Item {
                         onClicked: login.toggleMode()
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             text: login.switchText
                             font.pixelSize: 13
                             font.weight: Font.Bold
@@ -248,6 +253,7 @@ Item {
                     }
 
                     Label {
+                        textFormat: Text.PlainText
                         Layout.topMargin: 14
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter

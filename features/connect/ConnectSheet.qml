@@ -19,6 +19,7 @@ ColumnLayout {
     Item { implicitHeight: 4 }
     Text {
         objectName: "sheetTitle"
+        textFormat: Text.PlainText
         Layout.leftMargin: 22
         text: sheetModel.title
         color: TorvelColors.ink
@@ -28,6 +29,7 @@ ColumnLayout {
     }
     Text {
         objectName: "statusLine"
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.leftMargin: 22
         Layout.rightMargin: 22
@@ -45,6 +47,7 @@ ColumnLayout {
         Layout.rightMargin: 22
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             text: "邮箱"
             color: TorvelColors.textSecondary
             font.family: TorvelTheme.fontFamily
@@ -58,6 +61,7 @@ ColumnLayout {
             inputMethodHints: Qt.ImhEmailCharactersOnly
         }
         Text {
+            textFormat: Text.PlainText
             text: "密码"
             color: TorvelColors.textSecondary
             font.family: TorvelTheme.fontFamily
@@ -85,6 +89,7 @@ ColumnLayout {
                     border.color: TorvelColors.alpha(TorvelColors.primary, 0.45)
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: sheetModel.submitLabel
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -101,6 +106,7 @@ ColumnLayout {
                 onClicked: sheetModel.toggleMode()
                 background: Item {}
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: sheetModel.toggleLabel
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -114,6 +120,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 22
         Layout.topMargin: 4
         text: "协议"
@@ -141,6 +148,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 3
                 Text {
+                    textFormat: Text.PlainText
                     text: "VLESS + Vision + Reality"
                     color: TorvelColors.ink
                     font.family: TorvelTheme.fontFamily
@@ -148,6 +156,7 @@ ColumnLayout {
                     font.weight: Font.ExtraBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "TLS 指纹伪装 · 抗主动探测"
                     color: TorvelColors.textMuted
                     font.family: TorvelTheme.fontFamily
@@ -171,6 +180,7 @@ ColumnLayout {
     }
     Text {
         objectName: "connectedLine"
+        textFormat: Text.PlainText
         visible: sheetModel.showConnectedLine
         Layout.alignment: Qt.AlignHCenter
         text: sheetModel.connectedLine

@@ -25,6 +25,7 @@ Rectangle {
             spacing: 8
             TorvelIcon { name: "error_outline"; size: 20; color: TorvelColors.danger }
             Text {
+                textFormat: Text.PlainText
                 text: "连接失败"
                 color: TorvelColors.danger
                 font.family: TorvelTheme.fontFamily
@@ -34,6 +35,7 @@ Rectangle {
         }
         Text {
             objectName: "failureBody"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.message
             wrapMode: Text.Wrap
@@ -42,6 +44,7 @@ Rectangle {
             font.pixelSize: 14
         }
         Text {
+            textFormat: Text.PlainText
             Layout.topMargin: 2
             text: "排查建议"
             color: TorvelColors.textSecondary
@@ -67,6 +70,7 @@ Rectangle {
                     color: TorvelColors.textMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: hint.modelData
                     wrapMode: Text.Wrap
@@ -89,6 +93,7 @@ Rectangle {
                 onClicked: root.retry()
                 background: Rectangle { radius: 12; color: TorvelColors.primary }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: "重试"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -111,6 +116,7 @@ Rectangle {
                     border.color: TorvelColors.alpha(TorvelColors.primary, 0.45)
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: "更换协议"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -23,6 +23,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 text: root.model.busyTitle
                 color: TorvelColors.ink
                 font.family: TorvelTheme.fontFamily
@@ -30,6 +31,7 @@ Rectangle {
                 font.weight: Font.ExtraBold
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.model.busySubtitle
                 elide: Text.ElideRight
@@ -46,6 +48,7 @@ Rectangle {
                 border.color: TorvelColors.warning
                 Text {
                     id: pill
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: root.model.busyPill
                     color: TorvelColors.warningInk
@@ -93,6 +96,7 @@ Rectangle {
                                 color: TorvelColors.primary
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: root.model.busyTitle
                                 color: TorvelColors.ink
@@ -101,6 +105,7 @@ Rectangle {
                                 font.weight: Font.ExtraBold
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: root.model.busyElapsed
                                 color: TorvelColors.textMuted
@@ -129,6 +134,7 @@ Rectangle {
                                     spacing: 10
                                     StepDot { done: step.modelData.done; index: step.modelData.index }
                                     Text {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         text: step.modelData.label
                                         color: TorvelColors.ink
@@ -136,6 +142,7 @@ Rectangle {
                                         font.pixelSize: 14
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: step.modelData.word
                                         color: step.modelData.finished ? TorvelColors.successInk : TorvelColors.primary
                                         font.family: TorvelTheme.fontFamily
@@ -162,6 +169,7 @@ Rectangle {
                                     border.color: TorvelColors.border
                                 }
                                 contentItem: Text {
+                                    textFormat: Text.PlainText
                                     text: "取消连接"
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
@@ -203,6 +211,7 @@ Rectangle {
                         anchors.margins: 16
                         spacing: 12
                         Text {
+                            textFormat: Text.PlainText
                             text: "当前节点"
                             color: TorvelColors.textMuted
                             font.family: TorvelTheme.fontFamily
@@ -223,6 +232,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     text: root.model.busyNodeName
                                     elide: Text.ElideRight
@@ -232,6 +242,7 @@ Rectangle {
                                     font.weight: Font.ExtraBold
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     text: root.model.nodeSubtitle
                                     elide: Text.ElideRight
@@ -241,6 +252,7 @@ Rectangle {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: root.model.latencyText.length > 0
                                 text: root.model.latencyText
                                 color: TorvelColors.successInk
@@ -265,6 +277,7 @@ Rectangle {
                         anchors.margins: 16
                         spacing: 10
                         Text {
+                            textFormat: Text.PlainText
                             text: "连接日志"
                             color: TorvelColors.textMuted
                             font.family: TorvelTheme.fontFamily
@@ -279,6 +292,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 spacing: 12
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.preferredWidth: 40
                                     text: entry.modelData.time
                                     color: TorvelColors.textMuted
@@ -286,6 +300,7 @@ Rectangle {
                                     font.pixelSize: 12
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: entry.modelData.text
                                     elide: Text.ElideRight

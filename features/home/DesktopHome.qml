@@ -17,11 +17,13 @@ Rectangle {
     }
 
     component Label: Text {
+        textFormat: Text.PlainText
         color: TorvelColors.textMuted
         font.family: TorvelTheme.fontFamily
         font.pixelSize: 12
     }
     component Value: Text {
+        textFormat: Text.PlainText
         color: TorvelColors.ink
         elide: Text.ElideRight
         font.family: TorvelTheme.fontFamily
@@ -46,6 +48,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 text: "快速连接"
                 color: TorvelColors.ink
                 font.family: TorvelTheme.fontFamily
@@ -53,6 +56,7 @@ Rectangle {
                 font.weight: Font.ExtraBold
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.model.wideSubtitle
                 elide: Text.ElideRight
@@ -80,6 +84,7 @@ Rectangle {
                         color: root.model.connected ? TorvelColors.successInk : TorvelColors.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: root.model.chipText
                         color: root.model.connected ? TorvelColors.successInk : TorvelColors.textSecondary
                         font.family: TorvelTheme.fontFamily
@@ -191,6 +196,7 @@ Rectangle {
                                         }
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         anchors.horizontalCenter: parent.horizontalCenter
                                         text: root.model.connected ? "已连接" : "点击连接"
                                         color: root.model.connected ? "white" : TorvelColors.primary
@@ -216,6 +222,7 @@ Rectangle {
                                     TorvelGradient { anchors.fill: parent; radius: 12; kind: TorvelGradient.Brand }
                                     Text {
                                         objectName: "nodeBadge"
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: root.model.nodeBadge
                                         color: "white"
@@ -229,6 +236,7 @@ Rectangle {
                                     spacing: 3
                                     Value { width: parent.width; text: root.model.nodeTitle; font.pixelSize: 16 }
                                     Text {
+                                        textFormat: Text.PlainText
                                         width: parent.width
                                         text: root.model.nodeSubtitle
                                         elide: Text.ElideRight
@@ -238,6 +246,7 @@ Rectangle {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: root.model.latencyText.length > 0
                                     text: root.model.latencyText
                                     color: TorvelColors.successInk
@@ -278,6 +287,7 @@ Rectangle {
                                     color: root.model.connected ? TorvelColors.accentSoft : TorvelColors.primary
                                 }
                                 contentItem: Text {
+                                    textFormat: Text.PlainText
                                     text: root.model.wideButtonLabel
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
@@ -309,6 +319,7 @@ Rectangle {
                             Label { text: "连接时长" }
                             Text {
                                 objectName: "durationText"
+                                textFormat: Text.PlainText
                                 text: root.model.durationText
                                 color: TorvelColors.ink
                                 font.family: TorvelTheme.fontFamily
@@ -350,6 +361,7 @@ Rectangle {
                                 Value { text: "会员" }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: root.model.memberLine
                                 wrapMode: Text.Wrap
@@ -388,6 +400,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 18
                     Text {
+                        textFormat: Text.PlainText
                         text: "↓ 下载 " + root.model.downText
                         color: TorvelColors.ink
                         font.family: TorvelTheme.fontFamily
@@ -395,6 +408,7 @@ Rectangle {
                         font.weight: Font.Bold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "↑ 上传 " + root.model.upText
                         color: TorvelColors.ink
                         font.family: TorvelTheme.fontFamily
@@ -421,6 +435,7 @@ Rectangle {
                         color: TorvelColors.primary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: root.model.rateSamples.length === 0
                         text: "等待速率采样…"
@@ -446,6 +461,7 @@ Rectangle {
                 }
                 Label {
                     objectName: "commonEmpty"
+                    textFormat: Text.PlainText
                     visible: root.model.commonNodes.length === 0
                     Layout.topMargin: 6
                     text: root.model.commonEmptyText
@@ -467,6 +483,7 @@ Rectangle {
                                 implicitHeight: 24
                                 TorvelGradient { anchors.fill: parent; radius: 7; kind: TorvelGradient.Brand }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: common.modelData.badge
                                     color: "white"
@@ -476,6 +493,7 @@ Rectangle {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: common.modelData.name
                                 color: TorvelColors.ink
                                 font.family: TorvelTheme.fontFamily
@@ -483,6 +501,7 @@ Rectangle {
                                 font.weight: Font.Bold
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: common.modelData.description
                                 elide: Text.ElideRight
@@ -498,6 +517,7 @@ Rectangle {
                                 color: TorvelColors.successSoft
                                 Text {
                                     id: inUse
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: "使用中"
                                     color: TorvelColors.successInk
@@ -507,6 +527,7 @@ Rectangle {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: !common.modelData.inUse
                                 text: "切换"
                                 color: TorvelColors.primary

@@ -24,6 +24,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 text: "订阅已过期"
                 color: TorvelColors.dangerInk
                 font.family: TorvelTheme.fontFamily
@@ -31,6 +32,7 @@ Rectangle {
                 font.weight: Font.ExtraBold
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "续费后可继续使用全部节点"
                 elide: Text.ElideRight
@@ -46,6 +48,7 @@ Rectangle {
             onClicked: root.renew()
             background: Item {}
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: "去续费"
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

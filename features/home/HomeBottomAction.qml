@@ -30,6 +30,7 @@ Column {
             }
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: root.model.bottomLabel
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -40,6 +41,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: root.model.bottomCaption

@@ -30,6 +30,7 @@ Rectangle {
             Text {
                 id: pill
                 objectName: "busyPill"
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: root.model.busyPill
                 color: TorvelColors.warningInk
@@ -66,6 +67,7 @@ Rectangle {
                         color: TorvelColors.primary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: root.model.busyTitle
                         color: TorvelColors.ink
@@ -75,6 +77,7 @@ Rectangle {
                     }
                     Text {
                         objectName: "busyElapsed"
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: root.model.busyElapsed
                         color: TorvelColors.textMuted
@@ -109,6 +112,7 @@ Rectangle {
                         spacing: 10
                         StepDot { done: step.modelData.done; index: step.modelData.index }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: step.modelData.label
                             color: TorvelColors.ink
@@ -116,6 +120,7 @@ Rectangle {
                             font.pixelSize: 14
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: step.modelData.word
                             color: step.modelData.finished ? TorvelColors.successInk : TorvelColors.primary
                             font.family: TorvelTheme.fontFamily
@@ -144,6 +149,7 @@ Rectangle {
                 border.color: TorvelColors.border
             }
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: root.model.busyButton
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

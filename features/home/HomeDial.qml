@@ -99,6 +99,7 @@ AbstractButton {
                 }
                 Text {
                     objectName: "dialTitle"
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: root.model.dialTitle
                     color: root.connected ? TorvelColors.primary : TorvelColors.ink
@@ -111,6 +112,7 @@ AbstractButton {
         Text {
             id: lineText
             objectName: "dialLine"
+            textFormat: Text.PlainText
             anchors.top: disc.bottom
             anchors.topMargin: 16
             anchors.horizontalCenter: parent.horizontalCenter

@@ -34,6 +34,7 @@ AbstractButton {
         }
         Text {
             id: labelText
+            textFormat: Text.PlainText
             anchors.left: icon.right
             anchors.leftMargin: 10
             anchors.verticalCenter: parent.verticalCenter
@@ -43,6 +44,7 @@ AbstractButton {
             font.pixelSize: 13
         }
         Text {
+            textFormat: Text.PlainText
             anchors.left: labelText.right
             anchors.leftMargin: 12
             anchors.right: chevron.left

@@ -57,6 +57,7 @@ Rectangle {
                     model: root.model
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: root.model.showHint
                     Layout.alignment: Qt.AlignHCenter
                     text: "未连接 · 点击圆形按钮开始"

@@ -28,6 +28,7 @@ Rectangle {
         }
         Text {
             objectName: "pillText"
+            textFormat: Text.PlainText
             text: root.text
             width: Math.min(implicitWidth, 380)
             elide: Text.ElideRight

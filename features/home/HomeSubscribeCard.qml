@@ -26,6 +26,7 @@ Rectangle {
             TorvelIcon { anchors.centerIn: parent; name: "workspace_premium"; size: 26; color: "white" }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "需要开通套餐才能连接"
             color: TorvelColors.ink
@@ -34,6 +35,7 @@ Rectangle {
             font.weight: Font.ExtraBold
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "当前账号没有有效订阅"
             color: TorvelColors.textMuted

@@ -21,6 +21,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "连接信息"
                 color: TorvelColors.ink
@@ -35,6 +36,7 @@ Rectangle {
                 color: TorvelColors.successSoft
                 Text {
                     id: tag
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "加密中"
                     color: TorvelColors.successInk
@@ -60,12 +62,14 @@ Rectangle {
                     Layout.preferredWidth: 1
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         text: figure.modelData.label
                         color: TorvelColors.textMuted
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 12
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: figure.modelData.value
                         fontSizeMode: Text.HorizontalFit

@@ -12,6 +12,7 @@ ColumnLayout {
 
     Item { implicitHeight: 6 }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20
         text: "分流模式"
         color: TorvelColors.ink
@@ -20,6 +21,7 @@ ColumnLayout {
         font.weight: Font.ExtraBold
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20
         text: "修改后需重新连接生效"
         color: TorvelColors.textMuted
@@ -51,6 +53,7 @@ ColumnLayout {
                     Layout.leftMargin: 16
                     spacing: 3
                     Text {
+                        textFormat: Text.PlainText
                         text: option.modelData.title
                         color: option.modelData.selected ? TorvelColors.primary : TorvelColors.ink
                         font.family: TorvelTheme.fontFamily
@@ -58,6 +61,7 @@ ColumnLayout {
                         font.weight: Font.ExtraBold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: option.modelData.description
                         color: TorvelColors.textMuted
                         font.family: TorvelTheme.fontFamily

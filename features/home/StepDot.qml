@@ -20,6 +20,7 @@ Rectangle {
         color: TorvelColors.successInk
     }
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: !root.done
         text: root.index + 1

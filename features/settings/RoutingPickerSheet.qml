@@ -52,6 +52,7 @@ Popup {
         }
 
         Label {
+            textFormat: Text.PlainText
             Layout.topMargin: 14
             Layout.leftMargin: 20
             text: "分流模式"
@@ -61,6 +62,7 @@ Popup {
         }
 
         Label {
+            textFormat: Text.PlainText
             Layout.topMargin: 4
             Layout.leftMargin: 20
             text: "修改后会自动重连生效"
@@ -102,12 +104,14 @@ Popup {
                             Layout.fillWidth: true
                             spacing: 4
                             Label {
+                                textFormat: Text.PlainText
                                 text: option.modelData.title
                                 font.pixelSize: 14
                                 font.weight: Font.ExtraBold
                                 color: option.modelData.current ? TorvelColors.blue : TorvelColors.ink
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: option.modelData.description
                                 font.pixelSize: 12

@@ -13,6 +13,7 @@ ColumnLayout {
     spacing: 8
 
     Label {
+        textFormat: Text.PlainText
         Layout.leftMargin: 6
         text: group.caption
         font.pixelSize: 12

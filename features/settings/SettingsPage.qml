@@ -99,6 +99,7 @@ ShellPushedPage {
             }
 
             Label {
+                textFormat: Text.PlainText
                 Layout.topMargin: 4
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter

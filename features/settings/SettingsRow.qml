@@ -39,12 +39,14 @@ AbstractButton {
     contentItem: RowLayout {
         spacing: 10
         Label {
+            textFormat: Text.PlainText
             text: row.label
             font.pixelSize: 14
             font.weight: Font.DemiBold
             color: TorvelColors.ink
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignRight
             elide: Text.ElideRight

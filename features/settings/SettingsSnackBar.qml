@@ -22,6 +22,7 @@ Rectangle {
 
     Label {
         id: label
+        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.margins: 12
         anchors.leftMargin: 18

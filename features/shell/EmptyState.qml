@@ -55,6 +55,7 @@ Item {
         }
 
         Label {
+            textFormat: Text.PlainText
             Layout.topMargin: 18
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -66,6 +67,7 @@ Item {
         }
 
         Label {
+            textFormat: Text.PlainText
             Layout.topMargin: 8
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -94,6 +96,7 @@ Item {
                         color: TorvelColors.textMuted
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: tipRow.modelData
                         font.pixelSize: 12
                         color: TorvelColors.textMuted
@@ -114,6 +117,7 @@ Item {
             onClicked: root.action()
             HoverHandler { cursorShape: Qt.PointingHandCursor }
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: "重试"
                 font.pixelSize: 13
                 font.weight: Font.Bold

@@ -139,6 +139,7 @@ Rectangle {
                                         }
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         anchors.horizontalCenter: parent.horizontalCenter
                                         text: navItem.modelData.label
                                         font.pixelSize: 12

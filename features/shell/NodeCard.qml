@@ -51,6 +51,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: root.cardName
                     elide: Text.ElideRight
@@ -60,6 +61,7 @@ AbstractButton {
                     font.weight: Font.ExtraBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: root.cardSubtitle
                     elide: Text.ElideRight
@@ -70,6 +72,7 @@ AbstractButton {
             }
             Text {
                 objectName: "latency"
+                textFormat: Text.PlainText
                 text: root.latencyText
                 color: root.hasLatency ? TorvelColors.successInk : TorvelColors.textMuted
                 font.family: TorvelTheme.fontFamily
@@ -97,12 +100,14 @@ AbstractButton {
                     required property var modelData
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         text: pair.modelData.label
                         color: TorvelColors.textMuted
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 11
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: pair.modelData.value
                         color: TorvelColors.textSecondary
                         font.family: TorvelTheme.fontFamily
@@ -120,6 +125,7 @@ AbstractButton {
                 color: TorvelColors.successSoft
                 Text {
                     id: inUse
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "使用中"
                     color: TorvelColors.successInk

@@ -32,6 +32,7 @@ Item {
                     border.color: TorvelColors.border
                     Text {
                         id: chipText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: chip.modelData
                         color: chip.index === 0 ? "white" : TorvelColors.textSecondary
@@ -74,6 +75,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 3
                     Text {
+                        textFormat: Text.PlainText
                         text: "已选节点"
                         color: TorvelColors.textMuted
                         font.family: TorvelTheme.fontFamily
@@ -81,6 +83,7 @@ Item {
                     }
                     Text {
                         objectName: "selectedName"
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: root.model.selectedName
                         elide: Text.ElideRight
@@ -102,6 +105,7 @@ Item {
                         border.color: TorvelColors.border
                     }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: "测速"
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

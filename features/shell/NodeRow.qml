@@ -52,6 +52,7 @@ AbstractButton {
                 width: parent.width
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     width: Math.min(implicitWidth, parent.width - (tag.visible ? tag.width + 6 : 0))
                     text: root.name
                     elide: Text.ElideRight
@@ -70,6 +71,7 @@ AbstractButton {
                     color: TorvelColors.alpha(TorvelColors.primary, 0.12)
                     Text {
                         id: tagText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "已选"
                         color: TorvelColors.primary
@@ -80,6 +82,7 @@ AbstractButton {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.subtitle
                 elide: Text.ElideRight
@@ -89,6 +92,7 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             text: root.loadText
             color: root.loadColor
             font.family: TorvelTheme.fontFamily
@@ -96,6 +100,7 @@ AbstractButton {
             font.weight: Font.Bold
         }
         Text {
+            textFormat: Text.PlainText
             Layout.rightMargin: 14
             Layout.leftMargin: 4
             text: root.actionText

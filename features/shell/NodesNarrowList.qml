@@ -81,6 +81,7 @@ ColumnLayout {
                 Text {
                     id: footerText
                     objectName: "nodesFooter"
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: root.model.footer // qmllint disable unqualified
                     color: TorvelColors.textMuted

@@ -35,6 +35,7 @@ Rectangle {
             Layout.bottomMargin: 12
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: "选择节点"
                 color: TorvelColors.ink
                 font.family: TorvelTheme.fontFamily
@@ -43,6 +44,7 @@ Rectangle {
             }
             Text {
                 objectName: "nodesSubtitle"
+                textFormat: Text.PlainText
                 text: nodesModel.subtitle
                 color: TorvelColors.textMuted
                 font.family: TorvelTheme.fontFamily

@@ -50,6 +50,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 anchors.left: backButton.right
                 anchors.leftMargin: 6
                 anchors.verticalCenter: parent.verticalCenter

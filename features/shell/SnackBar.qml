@@ -25,6 +25,7 @@ Rectangle {
     Text {
         id: label
         objectName: "snackText"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: parent.width - 28
         horizontalAlignment: Text.AlignHCenter

@@ -10,8 +10,8 @@ import Torvel
 Item {
     id: page
 
-    // The configuration repository (ConfigScope's) or one AppConfig value.
-    property var config
+    // The configuration repository (ConfigScope's unless a screen test sets one AppConfig value).
+    property var config: ConfigScope.repository
     // Asks the frame to open the plans page.
     signal openPlans()
 
@@ -30,6 +30,7 @@ Item {
         Layout.topMargin: 18
         Layout.bottomMargin: 10
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: parent.title
             color: TorvelColors.ink
@@ -38,6 +39,7 @@ Item {
             font.weight: Font.ExtraBold
         }
         Text {
+            textFormat: Text.PlainText
             visible: parent.trailing !== ""
             text: parent.trailing
             color: TorvelColors.textMuted
@@ -106,6 +108,7 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.92)
             Text {
                 id: badgeText
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: card.item.badge
                 color: TorvelColors.blue
@@ -125,6 +128,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: card.item.title
                     visible: text !== ""
@@ -136,6 +140,7 @@ Item {
                     font.weight: Font.ExtraBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: card.item.subtitle
                     visible: text !== ""
@@ -155,6 +160,7 @@ Item {
                 color: "white"
                 Text {
                     id: joinText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "立即参与"
                     color: TorvelColors.blue
@@ -180,6 +186,7 @@ Item {
         spacing: 0
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: welfare.title
             color: TorvelColors.ink
@@ -189,6 +196,7 @@ Item {
             font.weight: Font.ExtraBold
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 4
             visible: welfare.subtitle !== ""
@@ -300,6 +308,7 @@ Item {
                                         item: cell.modelData
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         text: cell.modelData.title
                                         horizontalAlignment: Text.AlignHCenter
@@ -371,6 +380,7 @@ Item {
                                         Layout.fillWidth: true
                                         spacing: 2
                                         Text {
+                                            textFormat: Text.PlainText
                                             Layout.fillWidth: true
                                             text: row.modelData.title
                                             elide: Text.ElideRight
@@ -381,6 +391,7 @@ Item {
                                             font.weight: Font.Bold
                                         }
                                         Text {
+                                            textFormat: Text.PlainText
                                             Layout.fillWidth: true
                                             visible: text !== ""
                                             text: row.modelData.subtitle
@@ -395,6 +406,7 @@ Item {
                                         visible: row.modelData.tappable
                                         spacing: 0
                                         Text {
+                                            textFormat: Text.PlainText
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: "查看"
                                             color: TorvelColors.blue
@@ -449,6 +461,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 horizontalAlignment: Text.AlignHCenter
@@ -459,6 +472,7 @@ Item {
                 font.weight: Font.ExtraBold
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 horizontalAlignment: Text.AlignHCenter

@@ -19,6 +19,7 @@
 #include "support/screen_driver.h"
 #include "support/screen_text.h"
 #include "support/test_watchdog.h"
+#include "support/app_driver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,9 +47,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Generous: the connection alone holds its busy view for at least 3 s, and the machine may be
-// busy with other tests.
-constexpr int kWait = 30000;
+constexpr int kWait = kAppWait;
 
 const QSize kNarrow(400, 780);   // the program's own window size
 const QSize kWide(1200, 800);    // the wide layouts (node grid with latencies)
@@ -95,31 +94,7 @@ int connectedSeconds(const QString &pill)
 
 } // namespace
 
-// Waits until the window shows `text`; on failure lists what it shows instead.
-#define SEE(text)                                                                                  \
-    QTRY_VERIFY2_WITH_TIMEOUT(showsText(window(), text),                                           \
-                              qPrintable(QStringLiteral("\"%1\" is not shown; ").arg(text)         \
-                                         + screenDump(window())),                                  \
-                              kWait)
-
-#define NOT_SEE(text)                                                                              \
-    QTRY_VERIFY2_WITH_TIMEOUT(!showsText(window(), text),                                          \
-                              qPrintable(QStringLiteral("\"%1\" is still shown; ").arg(text)       \
-                                         + screenDump(window())),                                  \
-                              kWait)
-
-// Waits until some shown text matches the regular expression `re` completely.
-#define SEE_MATCH(re)                                                                              \
-    QTRY_VERIFY2_WITH_TIMEOUT(!shownMatch(window(), re).isEmpty(),                                 \
-                              qPrintable(QStringLiteral("nothing matches \"%1\"; ").arg((re).pattern()) \
-                                         + screenDump(window())),                                  \
-                              kWait)
-
-#define CLICK(text)                                                                                \
-    QVERIFY2(pagesSettled() && clickText(window(), text),                                          \
-             qPrintable(QStringLiteral("nothing reads \"%1\"; ").arg(text) + screenDump(window())))
-
-class TestUserJourney : public QObject {
+class TestUserJourney : public QObject, private AppDriver {
     Q_OBJECT
 
     QTemporaryDir _dir;
@@ -127,203 +102,16 @@ class TestUserJourney : public QObject {
     std::unique_ptr<Watchdog> _watchdog;
     // Like the program, the engine, the window and the application stay until the process ends.
     QQmlEngine *_engine = nullptr;
-    QQuickWindow *_window = nullptr;
-    TorvelApplication *_app = nullptr;
-
-    quint64 _wheelTime = 0;
     QString _planUntil;   // the plan's end as the success dialog gave it
     bool _broken = false;
     QElapsedTimer _stepClock;
     QElapsedTimer _totalClock;
     QStringList _timings;
 
-    QQuickWindow *window() const { return _window; }
-    QQuickItem *root() const { return _app ? _app->rootItem() : nullptr; }
-
     QString browserLog() const
     {
         QFile f(_dir.filePath(QStringLiteral("browser.log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    bool resize(QSize size)
-    {
-        _window->resize(size);
-        return QTest::qWaitFor([&] { return root() && root()->width() == size.width(); }, kWait);
-    }
-
-    bool selectTab(const QString &label)
-    {
-        return clickTextIn(_window, findItem(root(), QStringLiteral("navigationBar")), label);
-    }
-
-    // Types `text` into the input named `name`, as a user clicking into it and typing.
-    // Whatever the input held before is replaced.
-    bool typeInto(const QString &name, const QString &text)
-    {
-        QQuickItem *input = findItem(_window->contentItem(), name);
-        if (!settled(input) || !clickItem(_window, input) || !QTest::qWaitFor([&] { return input->hasActiveFocus(); }, kWait))
-            return false;
-        QTest::keyClick(_window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(_window, Qt::Key_Backspace);
-        for (const QChar ch : text)
-            QTest::keyClick(_window, ch.toLatin1());
-        return input->property("text").toString() == text;
-    }
-
-    // The kit dialog that is open now with this title, or nullptr after the usual wait.
-    QObject *dialogTitled(const QString &title)
-    {
-        QObject *found = nullptr;
-        const bool opened = QTest::qWaitFor(
-            [&] {
-                QObject *d = TorvelDialogs::instance()->current();
-                if (!d || !d->property("opened").toBool() || d->property("title").toString() != title)
-                    return false;
-                found = d;
-                return true;
-            },
-            kWait);
-        return opened ? found : nullptr;
-    }
-
-    // Waits until `dialog` has answered and its closing transition has played out (until then
-    // it still takes the clicks meant for the screen under it).
-    bool dialogClosed(QObject *dialog)
-    {
-        const QPointer<QObject> guard(dialog);
-        return QTest::qWaitFor([&guard] { return !guard && TorvelDialogs::instance()->current() == nullptr; }, kWait);
-    }
-
-    QString dialogText(QObject *dialog, const QString &name)
-    {
-        auto *content = dialog ? dialog->property("contentItem").value<QQuickItem *>() : nullptr;
-        QQuickItem *item = findItem(content, name);
-        return item ? item->property("text").toString() : QString();
-    }
-
-    // Waits until `item` is laid out (has a size) and has stayed in place for a moment: a field
-    // that has just appeared may still be placed by its layout on the next frame.
-    bool settled(QQuickItem *item)
-    {
-        if (!item)
-            return false;
-        QRectF last;
-        QElapsedTimer still;
-        still.start();
-        return pagesSettled() && QTest::qWaitFor(
-            [&] {
-                const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-                if (now != last || now.isEmpty()) {
-                    last = now;
-                    still.restart();
-                    return false;
-                }
-                return still.elapsed() >= 150;
-            },
-            kWait);
-    }
-
-    // Waits until no page transition runs: the page stack takes no input while it pushes or pops.
-    bool pagesSettled()
-    {
-        return QTest::qWaitFor(
-            [this] {
-                const std::function<bool(QQuickItem *)> busy = [&busy](QQuickItem *item) {
-                    if (item->inherits("QQuickStackView") && item->property("busy").toBool())
-                        return true;
-                    const QList<QQuickItem *> children = item->childItems();
-                    return std::any_of(children.begin(), children.end(), busy);
-                };
-                return !busy(_window->contentItem());
-            },
-            kWait);
-    }
-
-    // The back arrow of the page on top (pushed pages hide the ones under them).
-    bool clickBack()
-    {
-        QQuickItem *back = nullptr;
-        const bool found = QTest::qWaitFor(
-            [&] {
-                back = nullptr;
-                for (QQuickItem *item : shownItems(QStringLiteral("pageBack")))
-                    back = item;
-                return back != nullptr;
-            },
-            kWait);
-        return found && settled(back) && clickItem(_window, back);
-    }
-
-    // Items named `name` that are visible all the way up and inside the window.
-    QList<QQuickItem *> shownItems(const QString &name)
-    {
-        QList<QQuickItem *> out;
-        const QRectF area(0, 0, _window->width(), _window->height());
-        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (!item || !item->isVisible() || item->opacity() <= 0.01)
-                return;
-            if (item->objectName() == name && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(area))
-                out << item;
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        walk(_window->contentItem());
-        return out;
-    }
-
-    // Scrolls the list that holds the text `text` with the mouse wheel until the text is
-    // wholly inside the list, as a user does before tapping an entry low on the page.
-    bool scrollTo(const QString &text)
-    {
-        QQuickItem *item = nullptr;
-        if (!pagesSettled() || !QTest::qWaitFor([&] { return (item = laidOutText(text)) != nullptr; }, kWait))
-            return false;
-        QQuickItem *list = item->parentItem();
-        while (list && !list->inherits("QQuickFlickable"))
-            list = list->parentItem();
-        if (!list)
-            return true;
-        for (int turn = 0; turn < 20; ++turn) {
-            const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            if (box.top() >= view.top() && box.bottom() <= view.bottom())
-                return true;
-            const QPointF at = view.center();
-            QWheelEvent wheel(at, _window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, box.bottom() > view.bottom() ? -120 : 120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            // Each notch a while after the one before, as a hand turns the wheel.
-            _wheelTime += 500;
-            wheel.setTimestamp(_wheelTime);
-            QGuiApplication::sendEvent(_window, &wheel);
-            // Let the list come to rest before looking again.
-            QTest::qWaitFor([list] { return !list->property("moving").toBool(); }, kWait);
-            if (!(item = laidOutText(text)))
-                return false;
-        }
-        return false;
-    }
-
-    // A visible text item reading `text`, also one scrolled out of its list's view.
-    QQuickItem *laidOutText(const QString &text)
-    {
-        const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
-            if (!item->isVisible() || item->opacity() <= 0.01)
-                return nullptr;
-            if (item->inherits("QQuickText") && item->property("text").toString() == text)
-                return item;
-            for (QQuickItem *child : item->childItems())
-                if (QQuickItem *found = find(child))
-                    return found;
-            return nullptr;
-        };
-        return find(_window->contentItem());
-    }
-
-    // Waits for the notice `text` of a page's snack bar.
-    bool noticeShown(const QString &text)
-    {
-        return QTest::qWaitFor([&] { return showsText(_window, text); }, kWait);
     }
 
 private slots:

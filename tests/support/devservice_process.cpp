@@ -96,6 +96,8 @@ bool DevserviceProcess::start(int timeoutMs)
         args << QStringLiteral("--seed") << QStringLiteral("demo");
     if (_options.faults)
         args << QStringLiteral("--faults");
+    if (_options.hostileText)
+        args << QStringLiteral("--hostile-text");
     if (_options.accessTtlSeconds > 0)
         args << QStringLiteral("--access-ttl") << QString::number(_options.accessTtlSeconds);
     if (_options.refreshTtlSeconds > 0)
@@ -247,6 +249,12 @@ bool DevserviceProcess::clearFaults()
 bool DevserviceProcess::setClockOffset(qint64 seconds)
 {
     return post(QStringLiteral("/__clock"), {{QStringLiteral("offset_seconds"), seconds}}).status == 200;
+}
+
+int DevserviceProcess::beaconHits()
+{
+    const Reply reply = get(QStringLiteral("/__beacon"));
+    return reply.status == 200 ? reply.data().value(QStringLiteral("count")).toInt(-1) : -1;
 }
 
 } // namespace torvel::test

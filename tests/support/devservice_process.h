@@ -34,6 +34,7 @@ public:
     struct Options {
         bool seedDemo = false;        // --seed demo (demo@torvel.test, active plan, nodes, orders ...)
         bool faults = false;          // --faults: POST/DELETE /__faults and POST /__clock
+        bool hostileText = false;     // --hostile-text: markup with a beacon picture in every text
         int accessTtlSeconds = 0;     // --access-ttl; 0 keeps the service default (3600)
         int refreshTtlSeconds = 0;    // --refresh-ttl; 0 keeps the default (30 days)
         QString configFile;           // --config
@@ -91,6 +92,9 @@ public:
     bool clearFaults();
     // Moves the service's clock by `seconds` (needs Options::faults).
     bool setClockOffset(qint64 seconds);
+    // Requests for the pictures the hostile texts name (needs Options::hostileText); -1 when the
+    // count could not be read.
+    int beaconHits();
 
     static constexpr const char *demoEmail = "demo@torvel.test";
     static constexpr const char *demoPassword = "torvel-demo-2026";

@@ -25,7 +25,8 @@ std::string usageText()
 {
     return "usage: torvel-devservice --listen HOST:PORT --db FILE [--seed demo] [--access-ttl SECONDS]\n"
            "                         [--refresh-ttl SECONDS] [--order-ttl SECONDS] [--config FILE]\n"
-           "                         [--nodes FILE] [--public-url URL] [--faults] [--allow-remote]\n"
+           "                         [--nodes FILE] [--public-url URL] [--faults] [--hostile-text]\n"
+           "                         [--allow-remote]\n"
            "PORT 0 lets the system choose; the chosen address is printed as \"LISTENING HOST:PORT\" on stdout.\n";
 }
 
@@ -104,6 +105,8 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
                 o.publicUrl.pop_back();
         } else if (arg == "--faults") {
             o.faults = true;
+        } else if (arg == "--hostile-text") {
+            o.hostileText = true;
         } else if (arg == "--allow-remote") {
             o.allowRemote = true;
         } else if (arg == "--help" || arg == "-h") {

@@ -17,6 +17,7 @@ struct Options {
     std::string nodesFile;
     std::string publicUrl;         // base URL written into pay links and images; default from --listen
     bool faults = false;
+    bool hostileText = false;      // every text carries markup pointing at /beacon (see hostile_text.h)
     bool allowRemote = false;
 };
 

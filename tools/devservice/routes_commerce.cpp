@@ -322,7 +322,7 @@ Json Service::referral(const Caller &c)
                    total += r.integer(1) * (first ? firstRate : renewRate) / 100;
                });
     Json data = Json::object();
-    data["code"] = code;
+    data["code"] = _options.hostileText ? HostileText::wrap(code, "code", _baseUrl) : code;
     data["count"] = count;
     data["total_cents"] = total;
     data["bound"] = bound;

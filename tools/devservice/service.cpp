@@ -232,6 +232,8 @@ int Service::bind()
     registerRoutes();
     if (_options.faults)
         registerAdminRoutes();
+    if (_options.hostileText)
+        registerBeaconRoutes();
     _nodeListeners.start();
     return port;
 }
@@ -301,10 +303,13 @@ void Service::jsonRoute(const std::string &method, const std::string &pattern, b
             Caller caller;
             if (auth)
                 caller = authenticate(req);
-            const Json data = handler(req, caller);
+            Json data = handler(req, caller);
+            if (_options.hostileText)
+                HostileText::rewrite(data, _baseUrl);
             writeEnvelope(res, 200, 0, "ok", &data);
         } catch (const ApiError &e) {
-            writeEnvelope(res, e.status, e.code, e.message, nullptr);
+            writeEnvelope(res, e.status, e.code,
+                          _options.hostileText ? HostileText::wrap(e.message, "message", _baseUrl) : e.message, nullptr);
         } catch (const std::exception &e) {
             logLine(std::string("[devservice] internal error on ") + req.method + " " + req.path + ": " + e.what());
             writeEnvelope(res, 500, 50000, "服务器内部错误，请稍后重试", nullptr);
@@ -544,6 +549,23 @@ void Service::registerAdminRoutes()
     });
 }
 
+// The pictures the hostile texts name, and their count (loopback only).
+void Service::registerBeaconRoutes()
+{
+    _server.Get(R"(/beacon/([A-Za-z0-9._-]+))", [this](const httplib::Request &req, httplib::Response &res) {
+        _hostileText.recordHit(req.path);
+        res.set_content(staticAsset("icon-globe.png")->bytes, "image/png");
+    });
+    _server.Get("/__beacon", [this](const httplib::Request &req, httplib::Response &res) {
+        if (!isLoopbackHost(req.remote_addr) && req.remote_addr.rfind("::ffff:127.", 0) != 0) {
+            writeEnvelope(res, 403, 40300, "仅允许本机访问", nullptr);
+            return;
+        }
+        const Json data = _hostileText.hits();
+        writeEnvelope(res, 200, 0, "ok", &data);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Configuration document and nodes
 
@@ -584,6 +606,8 @@ std::shared_ptr<const ConfigSnapshot> Service::config()
         throw std::runtime_error("the configuration document is not a JSON object");
     }
     substituteBaseUrl(doc, _baseUrl);
+    if (_options.hostileText)
+        HostileText::rewrite(doc, _baseUrl);
     auto snap = std::make_shared<ConfigSnapshot>();
     snap->document = doc;
     Json env = Json::object();

@@ -3,6 +3,7 @@
 #include "db.h"
 #include "demo_content.h"
 #include "faults.h"
+#include "hostile_text.h"
 #include "node_listeners.h"
 #include "options.h"
 
@@ -69,6 +70,7 @@ private:
     bool applyFault(const httplib::Request &req, httplib::Response &res);
     void registerRoutes();
     void registerAdminRoutes();
+    void registerBeaconRoutes();
 
     Caller authenticate(const httplib::Request &req, bool touch = true);
     std::optional<Caller> optionalCaller(const httplib::Request &req);
@@ -128,6 +130,7 @@ private:
     std::vector<Node> _nodes;
     NodeListeners _nodeListeners;
     FaultTable _faults;
+    HostileText _hostileText;
 
     std::mutex _configMutex;
     std::shared_ptr<const ConfigSnapshot> _config;
