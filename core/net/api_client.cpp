@@ -1,5 +1,6 @@
 #include "core/net/api_client.h"
 
+#include "core/net/bounded_body.h"
 #include "core/net/transport_error.h"
 
 #include <QNetworkAccessManager>
@@ -249,7 +250,7 @@ ApiException ApiClient::_error(const Response &response, const QString &prefix)
 
 QCoro::Task<ApiClient::Response> ApiClient::_send(QByteArray method, QString pathAndQuery, Headers headers,
                                                   std::optional<QByteArray> body,
-                                                  std::chrono::milliseconds timeout)
+                                                  std::chrono::milliseconds timeout, qint64 limit)
 {
     const QUrl url(_baseUrl + pathAndQuery, QUrl::TolerantMode);
     QNetworkRequest request(url);
@@ -280,6 +281,7 @@ QCoro::Task<ApiClient::Response> ApiClient::_send(QByteArray method, QString pat
     deadline.start(timeout);
     if (_timeouts.connect < timeout)
         connectTimer.start(_timeouts.connect);
+    BoundedBody received(raw, limit);
 
     co_await raw;
 
@@ -288,13 +290,15 @@ QCoro::Task<ApiClient::Response> ApiClient::_send(QByteArray method, QString pat
     if (timedOut) {
         throw TransportError(Kind::Timeout, QStringLiteral("after %1 ms").arg(qint64(timeout.count())), url);
     }
+    if (received.tooLarge())
+        throw TransportError(Kind::TooLarge, QStringLiteral("more than %1 bytes").arg(limit), url);
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isIncompleteExchange(raw->error()))
         throw transportFailure(raw->error(), url);
 
     Response response;
     response.status = status.toInt();
-    response.body = raw->readAll();
+    response.body = received.take();
     response.headers = raw->rawHeaderPairs();
     response.contentType = raw->rawHeader("Content-Type");
     co_return response;
@@ -405,7 +409,7 @@ QCoro::Task<ApiClient::ConfigResponse> ApiClient::config(QString etag)
     if (!etag.isEmpty())
         extra.append({QByteArrayLiteral("If-None-Match"), etag.toUtf8()});
     const Response response = co_await _send("GET", QStringLiteral("/v1/config?platform=android&app_version=0.1.0"),
-                                             _headers(extra, false), std::nullopt, _timeouts.quick);
+                                             _headers(extra, false), std::nullopt, _timeouts.quick, kConfigLimit);
     ConfigResponse result;
     result.status = response.status;
     if (response.status == 304) {

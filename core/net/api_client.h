@@ -56,6 +56,11 @@ public:
         QByteArray header(const QByteArray &name) const;  // case-insensitive, empty when absent
     };
 
+    // The most of one answer the client reads; a longer answer is abandoned as it arrives and the
+    // call fails with TransportError::Kind::TooLarge (worded like any malformed answer).
+    static constexpr qint64 kAnswerLimit = 4 * 1024 * 1024;
+    static constexpr qint64 kConfigLimit = 1024 * 1024;  // the configuration document
+
     explicit ApiClient(QString baseUrl, QObject *parent = nullptr);
     ~ApiClient() override;
 
@@ -103,7 +108,8 @@ private:
     QCoro::Task<Json> _attempt(QByteArray method, QString path, std::optional<Json> body,
                                QString errorPrefix, bool dataRequired);
     QCoro::Task<Response> _send(QByteArray method, QString pathAndQuery, Headers headers,
-                                std::optional<QByteArray> body, std::chrono::milliseconds timeout);
+                                std::optional<QByteArray> body, std::chrono::milliseconds timeout,
+                                qint64 limit = kAnswerLimit);
     QCoro::Task<std::vector<Json>> _list(QString path, const char *member, bool dropNonObjects);
 
     QString _baseUrl;

@@ -31,7 +31,8 @@ NetClass classOf(const std::exception &error)
         case TransportError::Kind::Reset:
         case TransportError::Kind::Closed:
         case TransportError::Kind::Unreachable: return NetClass::Socket;
-        case TransportError::Kind::Format: return NetClass::Format;
+        case TransportError::Kind::Format:
+        case TransportError::Kind::TooLarge: return NetClass::Format;
         case TransportError::Kind::Protocol: return NetClass::Protocol;
         }
     }

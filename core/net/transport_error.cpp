@@ -32,6 +32,9 @@ QString TransportError::textFor(Kind kind, const QString &detail)
     case Kind::Format:
         base = QStringLiteral("FormatException: Unexpected response body");
         break;
+    case Kind::TooLarge:
+        base = QStringLiteral("FormatException: Response body too large");
+        break;
     case Kind::Protocol:
         base = QStringLiteral("HttpException: Invalid HTTP response");
         break;

@@ -38,6 +38,7 @@ public:
         Closed,       // the peer closed the connection before a full answer
         Unreachable,  // no route / network down
         Format,       // the answer could not be parsed (malformed JSON, invalid UTF-8)
+        TooLarge,     // the answer (or a picture) was longer than the client reads; abandoned
         Protocol,     // the HTTP exchange itself was malformed
     };
 

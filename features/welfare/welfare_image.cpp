@@ -1,10 +1,15 @@
 #include "features/welfare/welfare_image.h"
 
+#include "core/net/bounded_body.h"
+#include "features/welfare/bounded_picture.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
+
+#include <memory>
 
 namespace torvel {
 
@@ -66,8 +71,7 @@ void WelfareImage::_load()
         return;
     }
     if (scheme == u"file" || scheme == u"qrc") {
-        // Local pictures are the application's own or the user's: small and at hand.
-        _finish(QImage(scheme == u"qrc" ? QLatin1Char(':') + _source.path() : _source.toLocalFile()));
+        _finish(loadBoundedPicture(scheme == u"qrc" ? QLatin1Char(':') + _source.path() : _source.toLocalFile()));
         return;
     }
     QQmlEngine *engine = qmlEngine(this);
@@ -79,14 +83,17 @@ void WelfareImage::_load()
     QNetworkRequest request(_source);
     request.setTransferTimeout(kTransferTimeoutMs);
     _reply = network->get(request);
+    // Read as it arrives and abandoned past the byte limit; decoded only within the pixel limits.
+    auto body = std::make_shared<BoundedBody>(_reply, PictureLimits::kMaxBytes);
     emit changed();
-    connect(_reply, &QNetworkReply::finished, this, [this, reply = _reply] {
+    connect(_reply, &QNetworkReply::finished, this, [this, reply = _reply, body] {
         if (!reply)
             return;
         reply->deleteLater();
+        const QByteArray bytes = body->take();
         QImage image;
-        if (reply->error() == QNetworkReply::NoError)
-            image.loadFromData(reply->readAll());
+        if (reply->error() == QNetworkReply::NoError && !body->tooLarge())
+            image = decodeBoundedPicture(bytes);
         _finish(std::move(image));
     });
 }

@@ -71,6 +71,25 @@ void verifyWorded(const QString &text, const QByteArray &rawBody = {})
         QVERIFY2(!text.contains(QString::fromUtf8(rawBody)), qPrintable(text));
 }
 
+// The process's peak resident memory (VmHWM), in kB; -1 when unknown.
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Sets the peak back to the current resident memory (Linux: "5" into clear_refs).
+bool resetPeakResidentMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 QString failureText(std::exception_ptr error)
 {
     return error ? userMessage(error) : QString();
@@ -89,6 +108,7 @@ private slots:
     void serviceUnreachableAtStart();
     void brokenAnswers_data();
     void brokenAnswers();
+    void oversizedNodeListKeepsMemoryBounded();
 
 private:
     // A fresh account signed in through a new client; the client keeps the tokens in `dir`.
@@ -332,6 +352,13 @@ void TstServiceFaults::brokenAnswers_data()
         << QStringLiteral("服务维护中");
     QTest::newRow("HTML in a 200")
         << QJsonObject{{"status", 200}, {"body", "<html>portal login</html>"}} << QStringLiteral("服务器返回数据异常，请稍后重试或升级客户端");
+    // Well-formed but longer than any answer is read: abandoned at the limit (chunked) or at once
+    // (a declared length).
+    QTest::newRow("64 MiB answer, chunked")
+        << QJsonObject{{"stream_bytes", 64 * 1024 * 1024}} << QStringLiteral("服务器返回数据异常，请稍后重试或升级客户端");
+    QTest::newRow("64 MiB answer, length declared")
+        << QJsonObject{{"stream_bytes", 64 * 1024 * 1024}, {"declare_length", true}}
+        << QStringLiteral("服务器返回数据异常，请稍后重试或升级客户端");
 }
 
 void TstServiceFaults::brokenAnswers()
@@ -399,6 +426,36 @@ void TstServiceFaults::brokenAnswers()
     QCOMPARE(await(api.listDevices()).size(), size_t(1));
     await(config.refresh());
     QCOMPARE(config.sourceName(), QStringLiteral("network"));
+}
+
+// The node list of a hostile service: 64 MiB of well-formed nodes, streamed. The client reads
+// 4 MiB of it and gives up; its peak resident memory rises by far less than the answer.
+void TstServiceFaults::oversizedNodeListKeepsMemoryBounded()
+{
+    test::Watchdog watchdog(90000);
+    QVERIFY(_service->clearFaults());
+    QVERIFY(_service->setClockOffset(_clock));
+    SignedIn s = signIn(QStringLiteral("oversized@torvel.test"), _dir.filePath(QStringLiteral("oversized-auth.json")));
+    QVERIFY2(s.session->isLoggedIn(), qPrintable(s.session->messageText()));
+    QVERIFY(!await(s.api->listNodes()).empty());  // warm: the connection and the parser exist
+
+    constexpr qint64 kAnswer = 64LL * 1024 * 1024;
+    QVERIFY(_service->addFault(QJsonObject{{"path", "/v1/nodes"}, {"stream_bytes", kAnswer}}));
+    QVERIFY(resetPeakResidentMemory());
+    const qint64 before = peakResidentKb();
+    const QString failure = failureText(test::failureOf(s.api->listNodes()));
+    const qint64 rise = peakResidentKb() - before;
+    QCOMPARE(failure, QStringLiteral("服务器返回数据异常，请稍后重试或升级客户端"));
+    qInfo().noquote() << QStringLiteral("64 MiB node list refused; peak resident memory rose by %1 kB").arg(rise);
+    QVERIFY2(rise < 50 * 1024, qPrintable(QStringLiteral("%1 kB").arg(rise)));
+    QVERIFY(_service->clearFaults());
+    QVERIFY(!await(s.api->listNodes()).empty());
+
+    // The measurement sees memory that is really taken: 64 MiB held at once raise the peak.
+    QVERIFY(resetPeakResidentMemory());
+    const qint64 control = peakResidentKb();
+    const QByteArray held(kAnswer, 'n');
+    QVERIFY2(peakResidentKb() - control > 60 * 1024, qPrintable(QString::number(peakResidentKb() - control)));
 }
 
 QTEST_GUILESS_MAIN(TstServiceFaults)

@@ -47,8 +47,22 @@ std::optional<std::string> FaultTable::parse(const nlohmann::ordered_json &j, Fa
             return "drop must be a boolean";
         f.drop = j["drop"].get<bool>();
     }
+    if (j.contains("stream_bytes")) {
+        // Up to 1 GiB: larger than any answer a client should read, small enough to finish.
+        if (!j["stream_bytes"].is_number_integer() || j["stream_bytes"].get<long long>() < 1024
+            || j["stream_bytes"].get<long long>() > (1LL << 30))
+            return "stream_bytes must be 1024 to 1073741824";
+        f.streamBytes = j["stream_bytes"].get<long long>();
+        if (f.status == 0)
+            f.status = 200;
+    }
+    if (j.contains("declare_length")) {
+        if (!j["declare_length"].is_boolean())
+            return "declare_length must be a boolean";
+        f.declareLength = j["declare_length"].get<bool>();
+    }
     if (!f.drop && f.status == 0 && f.delayMs == 0)
-        return "a fault needs status, delay_ms or drop";
+        return "a fault needs status, delay_ms, stream_bytes or drop";
     for (auto &c : f.method)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     out = f;
@@ -73,7 +87,7 @@ nlohmann::ordered_json FaultTable::list() const
     auto arr = nlohmann::ordered_json::array();
     for (const auto &f : _faults)
         arr.push_back({{"path", f.path}, {"method", f.method}, {"count", f.count}, {"status", f.status},
-                       {"delay_ms", f.delayMs}, {"drop", f.drop}});
+                       {"delay_ms", f.delayMs}, {"drop", f.drop}, {"stream_bytes", f.streamBytes}});
     return arr;
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,8 +12,8 @@
 namespace torvel::devservice {
 
 // One scripted misbehaviour: the next `count` requests to `path` (and `method`, when given)
-// wait `delayMs`, then either drop the connection, answer `status` with `body`, or, with
-// neither, carry on normally.
+// wait `delayMs`, then either drop the connection, answer `status` with `body` (or with a
+// streamed node list of `streamBytes`), or, with neither, carry on normally.
 struct Fault {
     std::string path;
     std::string method;
@@ -22,6 +23,8 @@ struct Fault {
     std::string contentType = "text/html; charset=utf-8";
     int delayMs = 0;
     bool drop = false;
+    std::int64_t streamBytes = 0;  // > 0: a streamed node list of this size (streamed_answer.h)
+    bool declareLength = false;    // with streamBytes: send a Content-Length instead of chunks
 };
 
 class FaultTable {

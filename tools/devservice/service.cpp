@@ -3,6 +3,7 @@
 #include "crypto.h"
 #include "http_util.h"
 #include "images.h"
+#include "streamed_answer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -283,6 +284,11 @@ bool Service::applyFault(const httplib::Request &req, httplib::Response &res)
     if (fault->drop) {
         dropConnection(req);
         res.status = 599; // never reaches the client; marks the log line
+        return true;
+    }
+    if (fault->streamBytes > 0) {
+        res.status = fault->status;
+        streamNodeList(res, fault->streamBytes, fault->declareLength);
         return true;
     }
     if (fault->status != 0) {
