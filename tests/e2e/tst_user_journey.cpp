@@ -100,8 +100,6 @@ class TestUserJourney : public QObject, private AppDriver {
     QTemporaryDir _dir;
     std::unique_ptr<DevserviceProcess> _service;
     std::unique_ptr<Watchdog> _watchdog;
-    // Like the program, the engine, the window and the application stay until the process ends.
-    QQmlEngine *_engine = nullptr;
     QString _planUntil;   // the plan's end as the success dialog gave it
     bool _broken = false;
     QElapsedTimer _stepClock;
@@ -146,22 +144,7 @@ private slots:
         qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
         qputenv("TORVEL_E2E_BROWSER_LOG", _dir.filePath(QStringLiteral("browser.log")).toUtf8());
 
-        // Every setting at the local service or the temporary folder, before anything reads them.
-        qputenv("TORVEL_API_BASE_URL", base.toUtf8());
-        qputenv("TORVEL_EGRESS_URLS", (base + QStringLiteral("/generate_204")).toUtf8());
-        qputenv("TORVEL_EXIT_IP_URLS", (base + QStringLiteral("/ip")).toUtf8());
-        qputenv("TORVEL_DATA_DIR", _dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("TORVEL_CORE_DIR", coreDir.toUtf8());
-
-        // As runner/main.cpp does it.
-        _engine = new QQmlEngine(this);
-        _window = new QQuickWindow;
-        _window->resize(kNarrow);
-        _app = startTorvelApp(*_engine, *_window, {});
-        QVERIFY(_app);
-        _window->show();
-        _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window));
+        QVERIFY(startProgram(this, base, _dir.filePath(QStringLiteral("data")), coreDir, kNarrow));
     }
 
     void init()

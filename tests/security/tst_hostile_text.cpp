@@ -43,7 +43,6 @@ class TestHostileText : public QObject, private AppDriver {
     QTemporaryDir _dir;
     std::unique_ptr<DevserviceProcess> _service;
     std::unique_ptr<Watchdog> _watchdog;
-    QQmlEngine *_engine = nullptr;
     bool _broken = false;
 
     // What every hostile text carries: the address of the service's beacon.
@@ -122,20 +121,7 @@ private slots:
         const QString coreDir = _dir.filePath(QStringLiteral("core"));
         if (netnsUnavailableReason().isEmpty())
             QVERIFY(!installDevcoreWithRuleSets(coreDir).isEmpty());
-        qputenv("TORVEL_API_BASE_URL", base.toUtf8());
-        qputenv("TORVEL_EGRESS_URLS", (base + QStringLiteral("/generate_204")).toUtf8());
-        qputenv("TORVEL_EXIT_IP_URLS", (base + QStringLiteral("/ip")).toUtf8());
-        qputenv("TORVEL_DATA_DIR", _dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("TORVEL_CORE_DIR", coreDir.toUtf8());
-
-        _engine = new QQmlEngine(this);
-        _window = new QQuickWindow;
-        _window->resize(kNarrow);
-        _app = startTorvelApp(*_engine, *_window, {});
-        QVERIFY(_app);
-        _window->show();
-        _window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_window));
+        QVERIFY(startProgram(this, base, _dir.filePath(QStringLiteral("data")), coreDir, kNarrow));
     }
 
     void init()

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QWheelEvent>
@@ -29,6 +30,8 @@ constexpr int kAppWait = 30000;
 
 class AppDriver {
 protected:
+    // Like the program, the engine, the window and the application stay until the process ends.
+    QQmlEngine *_engine = nullptr;
     QQuickWindow *_window = nullptr;
     TorvelApplication *_app = nullptr;
     int _wait = kAppWait;
@@ -36,6 +39,27 @@ protected:
 
     QQuickWindow *window() const { return _window; }
     QQuickItem *root() const { return _app ? _app->rootItem() : nullptr; }
+
+    // Points every setting at the local service `base` (probes included) and at the folders
+    // given, before anything reads them, then starts the application module in a window of
+    // `size` as runner/main.cpp does. False when the window does not come up.
+    bool startProgram(QObject *owner, const QString &base, const QString &dataDir, const QString &coreDir, QSize size)
+    {
+        qputenv("TORVEL_API_BASE_URL", base.toUtf8());
+        qputenv("TORVEL_EGRESS_URLS", (base + QStringLiteral("/generate_204")).toUtf8());
+        qputenv("TORVEL_EXIT_IP_URLS", (base + QStringLiteral("/ip")).toUtf8());
+        qputenv("TORVEL_DATA_DIR", dataDir.toUtf8());
+        qputenv("TORVEL_CORE_DIR", coreDir.toUtf8());
+        _engine = new QQmlEngine(owner);
+        _window = new QQuickWindow;
+        _window->resize(size);
+        _app = startTorvelApp(*_engine, *_window, {});
+        if (!_app)
+            return false;
+        _window->show();
+        _window->requestActivate();
+        return QTest::qWaitForWindowActive(_window);
+    }
 
     bool resize(QSize size)
     {
