@@ -111,6 +111,8 @@ private slots:
     {
         const QByteArray bomb = blankPng({7000, 7000});
         QVERIFY2(bomb.size() < 1024 * 1024, qPrintable(QString::number(bomb.size())));
+        qInfo("7000 x 7000 bomb: %lld bytes; 1000 x 1000 noise: %lld bytes", qint64(bomb.size()),
+              qint64(noisyPng({1000, 1000}).size()));
         QBuffer buffer;
         buffer.setData(bomb);
         QImageReader reader(&buffer);
