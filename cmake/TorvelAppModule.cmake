@@ -46,7 +46,8 @@ list(REMOVE_DUPLICATES _torvel_header_dirs)
 target_include_directories(torvel_app PRIVATE ${_torvel_header_dirs})
 target_compile_definitions(torvel_app PUBLIC
   TORVEL_API_BASE_URL_DEFAULT="${TORVEL_API_BASE_URL}"
-  TORVEL_VERSION="${PROJECT_VERSION}")
+  TORVEL_VERSION="${PROJECT_VERSION}"
+  $<$<BOOL:${TORVEL_ALLOW_PLAIN_HTTP}>:TORVEL_ALLOW_PLAIN_HTTP>)
 target_link_libraries(torvel_app PUBLIC
   Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Svg
   QCoro6::Core QCoro6::Network QCoro6::Qml

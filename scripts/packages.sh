@@ -6,7 +6,7 @@ TORVEL_PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
   qcoro-qt6-dev nlohmann-json3-dev libsodium-dev
-  libcpp-httplib-dev libsqlite3-dev libssl-dev
+  libcpp-httplib-dev libsqlite3-dev libssl-dev openssl
   fonts-noto-cjk fonts-noto-color-emoji
   iproute2 procps util-linux mingw-w64
 )

@@ -2,6 +2,7 @@
 
 #include "core/net/bounded_body.h"
 #include "core/net/transport_error.h"
+#include "core/net/transport_policy.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -253,6 +254,8 @@ QCoro::Task<ApiClient::Response> ApiClient::_send(QByteArray method, QString pat
                                                   std::chrono::milliseconds timeout, qint64 limit)
 {
     const QUrl url(_baseUrl + pathAndQuery, QUrl::TolerantMode);
+    if (!isSecureOrLocal(url))
+        throw TransportError(Kind::Tls, QStringLiteral("plain http to another machine"), url);
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);

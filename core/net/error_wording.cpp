@@ -11,7 +11,7 @@ namespace torvel {
 
 namespace {
 
-const QString kTls = QStringLiteral("安全连接失败（证书校验不通过），请检查网络或系统时间");
+const QString kTls = QStringLiteral("安全连接失败，请检查网络环境");
 const QString kTimeout = QStringLiteral("服务器响应超时，请检查网络后重试");
 const QString kLookup = QStringLiteral("无法解析服务器地址，请检查网络后重试");
 const QString kConnect = QStringLiteral("无法连接服务器，请检查网络后重试");

@@ -1,6 +1,7 @@
 #include "features/welfare/welfare_image.h"
 
 #include "core/net/bounded_body.h"
+#include "core/net/transport_policy.h"
 #include "features/welfare/bounded_picture.h"
 
 #include <QNetworkAccessManager>
@@ -76,7 +77,8 @@ void WelfareImage::_load()
     }
     QQmlEngine *engine = qmlEngine(this);
     QNetworkAccessManager *network = engine ? engine->networkAccessManager() : nullptr;
-    if (!network || !(scheme == u"http" || scheme == u"https")) {
+    // Pictures over the network come over https (plain http only from this machine).
+    if (!network || !isSecureOrLocal(_source)) {
         _finish({});
         return;
     }

@@ -461,7 +461,7 @@ private slots:
 
         // A host label longer than 63 characters can never resolve; the lookup fails locally
         // without asking any name server.
-        ApiClient unresolvable(QStringLiteral("http://%1.test").arg(QString(64, QLatin1Char('a'))));
+        ApiClient unresolvable(QStringLiteral("https://%1.test").arg(QString(64, QLatin1Char('a'))));
         const auto u = failureOf(unresolvable.me());
         QCOMPARE(kindOf(u), std::optional(TransportError::Kind::HostLookup));
         QCOMPARE(torvel::userMessage(u), QStringLiteral("无法解析服务器地址，请检查网络后重试"));
