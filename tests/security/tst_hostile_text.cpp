@@ -44,6 +44,7 @@ class TestHostileText : public QObject, private AppDriver {
     std::unique_ptr<DevserviceProcess> _service;
     std::unique_ptr<Watchdog> _watchdog;
     bool _broken = false;
+    QSet<QString> _literal;  // every service text seen with its markup as text
 
     // What every hostile text carries: the address of the service's beacon.
     QString beacon() const { return _service->baseUrl().toString() + QStringLiteral("/beacon/"); }
@@ -72,6 +73,13 @@ class TestHostileText : public QObject, private AppDriver {
         return out;
     }
 
+    void noteLiteralMarkup()
+    {
+        for (const QString &text : shownTexts(_window))
+            if (text.contains(beacon()))
+                _literal.insert(text);
+    }
+
     // Waits until each text of `texts` is shown exactly as the service sent it, markup included,
     // and checks that no text item anywhere in the window draws markup as rich text.
     void seeLiterally(const QStringList &texts)
@@ -82,6 +90,7 @@ class TestHostileText : public QObject, private AppDriver {
                                       kAppWait);
         const QStringList rich = richItems();
         QVERIFY2(rich.isEmpty(), qPrintable(rich.join(QLatin1Char('\n'))));
+        noteLiteralMarkup();
     }
 
     // Some shown text that starts with `start` and carries the beacon's markup.
@@ -99,6 +108,7 @@ class TestHostileText : public QObject, private AppDriver {
                                   kAppWait);
         const QStringList rich = richItems();
         QVERIFY2(rich.isEmpty(), qPrintable(rich.join(QLatin1Char('\n'))));
+        noteLiteralMarkup();
     }
 
     bool openFromAccount(const QString &entry)
@@ -228,6 +238,7 @@ private slots:
     void noBeaconWasRequested()
     {
         QCOMPARE(_service->beaconHits(), 0);
+        qInfo("%lld different service texts shown with their markup as text, 0 beacon requests", qint64(_literal.size()));
     }
 
     // The same text in a rich-text item does reach the beacon: the count above can see a leak.
