@@ -3,6 +3,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+#include <utility>
+
 namespace torvel {
 
 namespace {
