@@ -76,7 +76,10 @@ Rectangle {
                 Loader {
                     id: welfareSlot
                     active: shell.model.welfareShown
-                    sourceComponent: ShellTabSlot { page: "WelfarePage" }
+                    sourceComponent: ShellTabSlot {
+                        page: "WelfarePage"
+                        properties: ({ config: ConfigScope.repository })
+                    }
                 }
                 ShellTabSlot {
                     id: accountSlot

@@ -1,7 +1,7 @@
 import QtQuick
 import Torvel
 
-// "套餐": the plans screen opened on top of the tabs.
+// "套餐": the plans screen opened on top of the tabs; the bar holds the title.
 ShellPushedPage {
     id: page
     objectName: "plansPage"
@@ -12,5 +12,6 @@ ShellPushedPage {
     PlansTab {
         id: tab
         anchors.fill: parent
+        showsTitle: false
     }
 }

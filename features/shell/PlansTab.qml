@@ -10,6 +10,8 @@ Item {
     objectName: "plansTab"
 
     readonly property bool desktop: width >= 900 && plans.hasPlans
+    // The compact header's own title; a page whose bar already names the screen turns it off.
+    property bool showsTitle: true
     readonly property alias model: plans
 
     PlansModel {
@@ -59,8 +61,13 @@ Item {
             Layout.rightMargin: 20
             Layout.topMargin: 6
             Layout.bottomMargin: 10
+            Item {
+                Layout.fillWidth: true
+                visible: !tab.showsTitle
+            }
             CommerceLabel {
                 Layout.fillWidth: true
+                visible: tab.showsTitle
                 text: "套餐"
                 font.pixelSize: 22
                 font.weight: Font.ExtraBold

@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "features/shell/shell_navigator.h"
+#include "features/welfare/welfare_routes.h"
 
 #include <QGuiApplication>
 #include <QVariantMap>
@@ -185,12 +186,14 @@ void MainShellModel::selectTab(int index)
 
 void MainShellModel::_registerWelfareRoutes()
 {
-    ShellNavigator::instance()->setRoutes({
+    static const QList<std::pair<QString, QString>> pages{
         {QStringLiteral("invite"), QStringLiteral("InvitePage")},
         {QStringLiteral("support"), QStringLiteral("SupportPage")},
         {QStringLiteral("devices"), QStringLiteral("DevicesPage")},
         {QStringLiteral("plans"), QStringLiteral("PlansPage")},
-    });
+    };
+    for (const auto &[route, page] : pages)
+        welfareInternalRoutes().registerRoute(route, [page](QObject *) { ShellNavigator::instance()->push(page); });
 }
 
 void MainShellModel::_refreshProfile()

@@ -73,7 +73,8 @@ public:
     // Welfare tab rule over one configuration; false when the section cannot be read.
     static bool welfareTabFor(const AppConfig &config);
 
-    // Internal pages a promotion link may open ("invite", "support", "devices", "plans").
+    // Fills the internal route table with the pages a promotion link may open ("invite",
+    // "support", "devices", "plans"): each pushes its page over the tabs.
     static void _registerWelfareRoutes();
     void _refreshProfile();
     void _onTunnelChanged();

@@ -37,15 +37,6 @@ void ShellNavigator::openPlans()
     push(QStringLiteral("PlansPage"));
 }
 
-bool ShellNavigator::openRoute(const QString &key)
-{
-    const auto it = _routes.constFind(key);
-    if (it == _routes.constEnd())
-        return false;
-    push(*it);
-    return true;
-}
-
 void ShellNavigator::setDepth(int depth)
 {
     if (depth == _depth)

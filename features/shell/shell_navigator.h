@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -12,8 +11,8 @@ class QJSEngine;
 namespace torvel {
 
 // How screens inside the signed-in frame open pages on top of it: the main shell listens and
-// pushes the page below its title bar; "back" pops it. Promotion links reach internal pages by
-// key through the route table the shell fills.
+// pushes the page below its title bar; "back" pops it. Promotion links reach these pages through
+// the internal route table (welfare_routes.h), which the shell fills with pushes.
 class ShellNavigator : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,12 +31,6 @@ public:
     // The plans page: a pushed page titled "套餐" holding the plans screen.
     Q_INVOKABLE void openPlans();
 
-    // Internal pages a promotion link may open, by key.
-    void setRoutes(QHash<QString, QString> routes) { _routes = std::move(routes); }
-    const QHash<QString, QString> &routes() const { return _routes; }
-    // Opens the page registered for `key`; false when there is none.
-    Q_INVOKABLE bool openRoute(const QString &key);
-
     int depth() const { return _depth; }
     // The shell reports its stack depth (1 = only the tabs).
     Q_INVOKABLE void setDepth(int depth);
@@ -50,7 +43,6 @@ signals:
 private:
     explicit ShellNavigator(QObject *parent = nullptr);
 
-    QHash<QString, QString> _routes;
     int _depth = 0;
 };
 

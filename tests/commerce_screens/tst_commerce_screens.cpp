@@ -18,6 +18,7 @@
 #include "support/devservice_process.h"
 #include "support/qml_warning_guard.h"
 #include "support/screen_driver.h"
+#include "support/screen_text.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -216,6 +217,9 @@ private slots:
         QTRY_VERIFY(visibleItem(root(), QStringLiteral("plansPage")));
         QQuickItem *tab = visibleItem(root(), QStringLiteral("plansTab"));
         QVERIFY(tab);
+        // The page's bar names it; the compact screen under it does not repeat the title.
+        QTRY_VERIFY(test::showsText(_window.get(), QStringLiteral("我的订阅")));
+        QCOMPARE(test::shownTexts(_window.get()).count(QStringLiteral("套餐")), 1);
         auto *plans = tab->property("model").value<PlansModel *>();
         QVERIFY(plans);
         QVERIFY(plans->plans().size() >= 2);
@@ -300,26 +304,42 @@ private slots:
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 
-    void routesOpenTheAccountScreens_data()
+    // The welfare tab shows what the configuration offers, and its items open the pages their
+    // internal targets name.
+    void welfareItemsOpenTheirPages_data()
     {
-        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("page");
-        QTest::newRow("invite") << "invite" << "invitePage";
-        QTest::newRow("support") << "support" << "supportPage";
-        QTest::newRow("devices") << "devices" << "devicesPage";
-        QTest::newRow("plans") << "plans" << "plansPage";
+        QTest::newRow("banner app://plans") << "年卡限时 8 折" << "plansPage";
+        QTest::newRow("icon app://devices") << "设备管理" << "devicesPage";
+        QTest::newRow("icon app://support") << "在线客服" << "supportPage";
+        QTest::newRow("link app://invite") << "邀请好友赚佣金" << "invitePage";
     }
 
-    void routesOpenTheAccountScreens()
+    void welfareItemsOpenTheirPages()
     {
-        QFETCH(QString, route);
+        QFETCH(QString, item);
         QFETCH(QString, page);
         test::QmlWarningGuard guard;
-        QVERIFY(ShellNavigator::instance()->openRoute(route));
+        QVERIFY(click(QStringLiteral("navTab_welfare")));
+        // The configuration's items, not the page's empty state.
+        QQuickItem *content = nullptr;
+        QTRY_VERIFY2((content = visibleItem(topPage(), QStringLiteral("welfareContent"))) != nullptr,
+                     "the welfare tab shows no content");
+        QVERIFY(!visibleItem(topPage(), QStringLiteral("welfareEmpty")));
+
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = test::shownText(_window.get(), item)) != nullptr);
+        // Low items come into view as after a scroll of the list.
+        const QPointF at = target->mapToItem(content, QPointF(0, target->height()));
+        if (at.y() > content->height())
+            content->setProperty("contentY", content->property("contentY").toReal() + at.y() - content->height() + 8);
+        QVERIFY(test::clickText(_window.get(), item));
         QTRY_COMPARE(ShellNavigator::instance()->depth(), 2);
-        QTRY_VERIFY(visibleItem(root(), page));
+        QTRY_VERIFY(visibleItem(topPage(), page));
         QVERIFY(click(QStringLiteral("pageBack")));
         QTRY_COMPARE(ShellNavigator::instance()->depth(), 1);
+        QVERIFY(click(QStringLiteral("navTab_account")));
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 };

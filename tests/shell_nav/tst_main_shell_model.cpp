@@ -4,6 +4,7 @@
 #include "core/config/config_repository.h"
 #include "features/shell/main_shell_model.h"
 #include "features/shell/shell_navigator.h"
+#include "features/welfare/welfare_routes.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -210,16 +211,16 @@ private slots:
 
     void welfareRoutesOpenTheirPages()
     {
+        // What a promotion target follows is what the shell registered.
+        welfareInternalRoutes().clear();
         MainShellModel::_registerWelfareRoutes();
-        ShellNavigator *nav = ShellNavigator::instance();
-        QSignalSpy pushes(nav, &ShellNavigator::pushRequested);
-        QVERIFY(nav->openRoute(QStringLiteral("invite")));
-        QVERIFY(nav->openRoute(QStringLiteral("plans")));
-        QVERIFY(!nav->openRoute(QStringLiteral("unknown")));
-        QCOMPARE(pushes.count(), 2);
-        QCOMPARE(pushes.at(0).at(0).toString(), QStringLiteral("InvitePage"));
-        QCOMPARE(pushes.at(1).at(0).toString(), QStringLiteral("PlansPage"));
-        QCOMPARE(nav->routes().size(), 4);
+        QSignalSpy pushes(ShellNavigator::instance(), &ShellNavigator::pushRequested);
+        for (const char *target : {"app://invite", "app://support", "app://devices", "app://plans", "app://unknown"})
+            openWelfareUrl(nullptr, QString::fromLatin1(target));
+        QStringList pages;
+        for (const QList<QVariant> &push : pushes)
+            pages << push.at(0).toString();
+        QCOMPARE(pages, (QStringList{"InvitePage", "SupportPage", "DevicesPage", "PlansPage"}));
     }
 };
 

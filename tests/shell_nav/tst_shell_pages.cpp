@@ -5,6 +5,7 @@
 #include "features/settings/settings_model.h"
 #include "features/shell/main_shell_model.h"
 #include "features/shell/shell_navigator.h"
+#include "features/welfare/welfare_routes.h"
 #include "support/qml_warning_guard.h"
 #include "support/screen_driver.h"
 #include "support/test_watchdog.h"
@@ -105,7 +106,8 @@ private slots:
         QTRY_COMPARE(ShellNavigator::instance()->depth(), 1);
 
         shell.reset();
-        QVERIFY(!ShellNavigator::instance()->routes().isEmpty());
+        // The shell filled the internal route table that promotion targets follow.
+        QVERIFY(welfareInternalRoutes().contains(QStringLiteral("plans")));
     }
 
     void settingsRowsReactToTaps()
