@@ -37,11 +37,14 @@ Rectangle {
         border.color: TorvelColors.border
     }
 
+    // Spacing and paddings are sized so that the whole page fits a 1200x800 window with the
+    // plan's membership card; shorter windows scroll the two columns.
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 28
-        anchors.topMargin: 22
-        spacing: 18
+        anchors.topMargin: 18
+        anchors.bottomMargin: 16
+        spacing: 12
 
         // Header
         RowLayout {
@@ -123,11 +126,11 @@ Rectangle {
                 Card {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
-                    implicitHeight: mainRow.implicitHeight + 56
+                    implicitHeight: mainRow.implicitHeight + 44
                     RowLayout {
                         id: mainRow
                         anchors.fill: parent
-                        anchors.margins: 28
+                        anchors.margins: 22
                         spacing: 30
 
                         // _dialDesktop
@@ -306,16 +309,16 @@ Rectangle {
                     Layout.preferredWidth: 300
                     Layout.maximumWidth: 300
                     Layout.alignment: Qt.AlignTop
-                    spacing: 18
+                    spacing: 12
 
                     Card {
                         Layout.fillWidth: true
-                        implicitHeight: timeCol.implicitHeight + 36
+                        implicitHeight: timeCol.implicitHeight + 28
                         ColumnLayout {
                             id: timeCol
                             anchors.fill: parent
-                            anchors.margins: 18
-                            spacing: 10
+                            anchors.margins: 14
+                            spacing: 8
                             Label { text: "连接时长" }
                             Text {
                                 objectName: "durationText"
@@ -349,12 +352,12 @@ Rectangle {
 
                     Card {
                         Layout.fillWidth: true
-                        implicitHeight: memberCol.implicitHeight + 36
+                        implicitHeight: memberCol.implicitHeight + 28
                         ColumnLayout {
                             id: memberCol
                             anchors.fill: parent
-                            anchors.margins: 18
-                            spacing: 10
+                            anchors.margins: 14
+                            spacing: 8
                             RowLayout {
                                 spacing: 8
                                 TorvelIcon { name: "workspace_premium"; size: 20; color: TorvelColors.primary }
@@ -385,12 +388,12 @@ Rectangle {
         // Rate card
         Card {
             Layout.fillWidth: true
-            implicitHeight: rateCol.implicitHeight + 36
+            implicitHeight: rateCol.implicitHeight + 28
             ColumnLayout {
                 id: rateCol
                 anchors.fill: parent
-                anchors.margins: 18
-                spacing: 10
+                anchors.margins: 14
+                spacing: 8
                 RowLayout {
                     Layout.fillWidth: true
                     Value { Layout.fillWidth: true; text: "实时速率" }
@@ -447,11 +450,11 @@ Rectangle {
         // "常用节点"
         Card {
             Layout.fillWidth: true
-            implicitHeight: commonCol.implicitHeight + 32
+            implicitHeight: commonCol.implicitHeight + 24
             ColumnLayout {
                 id: commonCol
                 anchors.fill: parent
-                anchors.margins: 16
+                anchors.margins: 12
                 spacing: 0
                 RowLayout {
                     Layout.fillWidth: true
