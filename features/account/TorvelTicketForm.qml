@@ -20,7 +20,6 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: if (reply) reply.closed()
     onOpened: subject.forceActiveFocus()
-    Accessible.name: "新建工单"
 
     T.Overlay.modal: Rectangle {
         color: TorvelColors.alpha(TorvelColors.ink, 0.3)
@@ -56,6 +55,9 @@ Popup {
     ColumnLayout {
         width: form.availableWidth
         spacing: 0
+        // A popup is no item: its content carries the name for screen readers.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "新建工单"
 
         CommerceLabel {
             text: "新建工单"
