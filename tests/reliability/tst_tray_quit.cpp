@@ -8,6 +8,7 @@
 #include "core/vpn/engine_host_linux.h"
 #include "support/devcore_fixture.h"
 #include "support/devservice_process.h"
+#include "support/local_program.h"
 #include "support/netns.h"
 #include "support/secret_list.h"
 #include "support/test_watchdog.h"
@@ -37,6 +38,8 @@ constexpr qint64 kExitBoundMs = 4000;
 // teardown after its event loop ended.
 const qint64 kTimerSlackMs = test::scaledMs(1500);
 const qint64 kTeardownMs = test::scaledMs(3000);
+// In place of a signal: the tray menu's "退出Torvel VPN".
+constexpr int kTrayQuit = 0;
 
 QString readFile(const QString &path)
 {
@@ -51,7 +54,7 @@ class TstTrayQuit : public QObject {
 
     QTemporaryDir _dir;
     QString _core;
-    std::unique_ptr<DevserviceProcess> _service;
+    std::unique_ptr<test::LocalProgram> _program;
     std::unique_ptr<QProcess> _host;
     QByteArray _hostOutput;
 
@@ -67,33 +70,30 @@ class TstTrayQuit : public QObject {
     bool startHost(QString run)
     {
         run.replace(QLatin1Char(' '), QLatin1Char('-'));
-        _data = _dir.filePath(run + QStringLiteral("/data"));
-        _temp = _dir.filePath(run + QStringLiteral("/tmp"));
-        if (!QDir().mkpath(_data) || !QDir().mkpath(_temp))
+        _data = _program->dataDir(run);
+        _temp = _program->tempDir(run);
+        QProcessEnvironment env = _program->environment(run);
+        if (env.isEmpty())
             return false;
-        const QString base = _service->baseUrl().toString();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TORVEL_API_BASE_URL"), base);
-        env.insert(QStringLiteral("TORVEL_EGRESS_URLS"), base + QStringLiteral("/generate_204"));
-        env.insert(QStringLiteral("TORVEL_EXIT_IP_URLS"), base + QStringLiteral("/ip"));
-        env.insert(QStringLiteral("TORVEL_DATA_DIR"), _data);
-        env.insert(QStringLiteral("TORVEL_CORE_DIR"), _dir.filePath(QStringLiteral("bin")));
         env.insert(QStringLiteral("TORVEL_CONTROLLER_ADDRESS"), QStringLiteral("127.0.0.1:19090"));
         env.insert(QStringLiteral("TORVEL_CONTROLLER_SECRET"), QString::fromLatin1(kControllerSecret));
-        env.insert(QStringLiteral("TMPDIR"), _temp);
         _host = std::make_unique<QProcess>();
         _host->setProcessEnvironment(env);
         _host->start(QStringLiteral(TORVEL_TRAY_QUIT_HOST), {});
         return _host->waitForStarted();
     }
 
-    // Sends `signal` to the running host and checks the orderly end that follows.
+    // Sends `signal` to the running host, or with 0 chooses "退出Torvel VPN" in its tray menu,
+    // and checks the orderly end that follows.
     void endBySignal(int signal, qint64 core)
     {
         const qsizetype engineLogMark = readFile(engineLogPath()).size();
         QElapsedTimer exitClock;
         exitClock.start();
-        QCOMPARE(::kill(pid_t(_host->processId()), signal), 0);
+        if (signal == kTrayQuit)
+            QCOMPARE(_host->write("quit\n"), qint64(5));
+        else
+            QCOMPARE(::kill(pid_t(_host->processId()), signal), 0);
         const QString left = hostLine("LEFT ", int(kExitBoundMs + kTimerSlackMs + kTeardownMs));
         QVERIFY2(_host->waitForFinished(int(kTeardownMs)), qPrintable(hostOutput()));
         const qint64 exitMs = exitClock.elapsed();
@@ -145,13 +145,9 @@ private slots:
     {
         TORVEL_REQUIRE_NETNS();
         QVERIFY(_dir.isValid());
-        _core = test::installDevcoreWithRuleSets(_dir.filePath(QStringLiteral("bin")));
-        QVERIFY(!_core.isEmpty());
-        DevserviceProcess::Options options;
-        options.seedDemo = true;
-        options.faults = true;
-        _service = std::make_unique<DevserviceProcess>(options);
-        QVERIFY2(_service->start(), qPrintable(_service->log()));
+        _program = std::make_unique<test::LocalProgram>(_dir.path());
+        QVERIFY2(_program->start({.faults = true}), qPrintable(_program->log()));
+        _core = _program->corePath();
     }
 
     void cleanup()
@@ -162,16 +158,16 @@ private slots:
         }
         _host.reset();
         _hostOutput.clear();
-        if (_service)
-            _service->clearFaults();
+        if (_program)
+            _program->service().clearFaults();
         if (!_core.isEmpty())
             QVERIFY(test::killCoresLeft(_core));
     }
 
     void cleanupTestCase()
     {
-        if (_service)
-            _service->stop();
+        if (_program)
+            _program->stop();
     }
 
     void quitWhileConnected_data()
@@ -203,7 +199,7 @@ private slots:
         QVERIFY(secrets.hasKind(QStringLiteral("uuid")));
 
         if (serviceHangs) {
-            QVERIFY(_service->addFault(QJsonObject{{"method", "DELETE"}, {"path", "/v1/connect"},
+            QVERIFY(_program->service().addFault(QJsonObject{{"method", "DELETE"}, {"path", "/v1/connect"},
                                                    {"count", 3}, {"delay_ms", 20000}}));
         }
         const qsizetype engineLogMark = readFile(engineLogPath()).size();
@@ -254,15 +250,24 @@ private slots:
         endBySignal(signal, cores.first());
     }
 
-    // SIGTERM while the tunnel is still coming up, with its core already running: the same
-    // orderly end, and the connect under way brings nothing up afterwards.
-    void termWhileConnecting()
+    // The tray's "退出Torvel VPN" or SIGTERM while the tunnel is still coming up, with its core
+    // already running: the same orderly end, and the connect under way brings nothing up
+    // afterwards.
+    void endWhileConnecting_data()
     {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("tray quit") << kTrayQuit;
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void endWhileConnecting()
+    {
+        QFETCH(int, signal);
         test::Watchdog watchdog(90000);
-        QVERIFY(startHost(QStringLiteral("term-while-connecting")));
+        QVERIFY(startHost(QStringLiteral("while-connecting-") + QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY2(hostLine("CONNECTING", test::scaledMs(60000)) == QLatin1String("CONNECTING"), qPrintable(hostOutput()));
         QTRY_VERIFY_WITH_TIMEOUT(!LinuxEngineHost::processesRunning(_core).isEmpty(), test::scaledMs(20000));
-        endBySignal(SIGTERM, LinuxEngineHost::processesRunning(_core).first());
+        endBySignal(signal, LinuxEngineHost::processesRunning(_core).first());
         QVERIFY2(!_hostOutput.contains("CONNECTED"), _hostOutput.constData());
     }
 };

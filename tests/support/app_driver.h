@@ -1,9 +1,9 @@
 #pragma once
 
-// Driving the whole application module in a window the way a user does: switch tabs, type into
-// fields, answer the kit's dialogs, scroll lists, go back. Tests that run the program's own root
-// screen (the user journey, the hostile-text tour) derive from AppDriver and set `_window` and
-// `_app` once the program runs.
+// Driving the whole application module in a window the way a user does: sign in, switch tabs,
+// type into fields, answer the kit's dialogs, scroll lists, go back, take pictures. Tests that
+// run the program's own root screen (the user journey, the hostile-text tour, the product audit)
+// derive from AppDriver and set `_window` and `_app` once the program runs.
 
 #include "app/app_main.h"
 #include "controls/torvel_dialogs.h"
@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -64,7 +65,23 @@ protected:
     bool resize(QSize size)
     {
         _window->resize(size);
-        return QTest::qWaitFor([&] { return root() && root()->width() == size.width(); }, _wait);
+        return QTest::qWaitFor([&] { return root() && root()->width() == size.width() && root()->height() == size.height(); }, _wait);
+    }
+
+    // Signs in on the sign-in form and waits until the main frame is shown.
+    bool signIn(const QString &email, const QString &password)
+    {
+        return typeInto(QStringLiteral("emailInput"), email) && typeInto(QStringLiteral("passwordInput"), password)
+               && clickText(_window, QStringLiteral("登录"))
+               && QTest::qWaitFor([this] { return findItem(root(), QStringLiteral("navigationBar")) && !showsText(_window, QStringLiteral("欢迎回来")); },
+                                  _wait);
+    }
+
+    // Writes what the window shows to `path` (PNG); false when it cannot.
+    bool grab(const QString &path) const
+    {
+        const QImage image = _window->grabWindow();
+        return !image.isNull() && image.save(path, "PNG");
     }
 
     bool selectTab(const QString &label)
@@ -121,6 +138,8 @@ protected:
     // that has just appeared may still be placed by its layout on the next frame.
     bool settled(QQuickItem *item)
     {
+        // A page that goes away takes its items with it.
+        const QPointer<QQuickItem> guard(item);
         if (!item)
             return false;
         QRectF last;
@@ -128,6 +147,8 @@ protected:
         still.start();
         return pagesSettled() && QTest::qWaitFor(
             [&] {
+                if (!guard)
+                    return true;
                 const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
                 if (now != last || now.isEmpty()) {
                     last = now;
@@ -136,7 +157,7 @@ protected:
                 }
                 return still.elapsed() >= 150;
             },
-            _wait);
+            _wait) && guard;
     }
 
     // Waits until no page transition runs: the page stack takes no input while it pushes or pops.
@@ -185,6 +206,20 @@ protected:
         };
         walk(_window->contentItem());
         return out;
+    }
+
+    // The first of shownItems(name), waiting for it; nullptr after the usual wait.
+    QQuickItem *waitShown(const QString &name)
+    {
+        QQuickItem *found = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                const QList<QQuickItem *> items = shownItems(name);
+                found = items.isEmpty() ? nullptr : items.first();
+                return found != nullptr;
+            },
+            _wait);
+        return found;
     }
 
     // Scrolls the list that holds the text `text` with the mouse wheel until the text is
