@@ -10,6 +10,8 @@ Flickable {
     objectName: "plansDesktop"
 
     property PlansModel model
+    // The page's own title; off where a bar above already names the screen.
+    property bool showsTitle: true
     // The selected plan's row (name, durationText, money, ...).
     readonly property var selected: root.model ? root.model.selectedPlan : ({})
 
@@ -26,6 +28,7 @@ Flickable {
         spacing: 18
 
         CommerceLabel {
+            visible: root.showsTitle
             text: "套餐"
             font.pixelSize: 24
             font.weight: Font.ExtraBold

@@ -10,7 +10,7 @@ Item {
     objectName: "plansTab"
 
     readonly property bool desktop: width >= 900 && plans.hasPlans
-    // The compact header's own title; a page whose bar already names the screen turns it off.
+    // The layouts' own title; a page whose bar already names the screen turns it off.
     property bool showsTitle: true
     readonly property alias model: plans
 
@@ -47,6 +47,7 @@ Item {
         anchors.fill: parent
         visible: tab.desktop
         model: plans
+        showsTitle: tab.showsTitle
     }
 
     ColumnLayout {

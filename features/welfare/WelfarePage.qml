@@ -178,10 +178,14 @@ Item {
         }
     }
 
+    // A phone-like column: in a wide window the four-column grid of square-ish cells would grow
+    // to a wall of empty tiles.
+    readonly property real columnMargin: Math.max(20, (width - 560) / 2)
+
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
+        anchors.leftMargin: page.columnMargin
+        anchors.rightMargin: page.columnMargin
         anchors.topMargin: 18
         spacing: 0
 
@@ -233,6 +237,7 @@ Item {
                     spacing: 10
                     ListView {
                         id: pager
+                        objectName: "welfarePager"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 92
                         orientation: ListView.Horizontal
@@ -295,6 +300,7 @@ Item {
                             model: welfare.icons
                             Item {
                                 id: cell
+                                objectName: "welfareIcon"
                                 required property var modelData
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
@@ -353,6 +359,7 @@ Item {
                             model: welfare.links
                             Item {
                                 id: row
+                                objectName: "welfareLink"
                                 required property var modelData
                                 required property int index
                                 Layout.fillWidth: true
