@@ -150,6 +150,16 @@ void RootState::onFirstFrame()
     _tunnel->checkPreviousCrash();
 }
 
+void RootState::setWindowShown(bool shown)
+{
+    if (shown == _windowShown)
+        return;
+    _windowShown = shown;
+    // The tray's tooltip names the state and the node, never the rates.
+    _tunnel->setRatesShown(shown);
+    emit windowShownChanged(shown);
+}
+
 QString RootState::_trayTip(TunnelState state) const
 {
     QString name = _tunnel->nodeName();

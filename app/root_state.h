@@ -60,12 +60,21 @@ public:
     // The one-shot callback after the first frame: the crash check of the previous run.
     void onFirstFrame();
 
+    // Whether the window is on screen (neither hidden to the tray nor minimised): the one source
+    // of this fact for everything that only feeds the screen. The tunnel's rate sampler follows
+    // it here; the screens follow windowShownChanged.
+    bool windowShown() const { return _windowShown; }
+    void setWindowShown(bool shown);
+
     // Takes a running tunnel down before the program ends, waiting at most `limit`.
     QCoro::Task<void> shutdown(std::chrono::milliseconds limit);
 
     // The tray mirror, run on every notification of the tunnel controller.
     void _syncTrayState();
     QString _trayTip(TunnelState state) const;
+
+signals:
+    void windowShownChanged(bool shown);
 
 private:
     void step(const char *name);
@@ -81,6 +90,7 @@ private:
     TunnelKeeper *_keeper = nullptr;
     std::optional<TunnelState> _lastTrayState;
     bool _firstFrameSeen = false;
+    bool _windowShown = true;
 };
 
 } // namespace torvel

@@ -119,6 +119,13 @@ public:
     bool signedIn() const;
     // shutdownAsync has run: the program is ending and no tunnel comes up any more.
     bool isClosed() const { return _closed; }
+    // Whether anything shows the rates (the window is on screen). The sampler only reads the
+    // core's counters while they are shown; hidden, the rates and their history are cleared and
+    // the sampler waits, and showing them again samples at once (rates from the next sample).
+    bool ratesShown() const { return _ratesShown; }
+    void setRatesShown(bool shown);
+    // The rate sampler's timer runs (connected and the rates shown).
+    bool rateSamplerRunning() const { return _speedTimer != nullptr; }
     // Changes with every connect, disconnect, unexpected end and shutdown: whoever acts on the
     // tunnel after a wait compares it to learn whether someone else has acted meanwhile.
     quint64 tunnelGeneration() const { return _tunnelGeneration; }
@@ -187,6 +194,8 @@ private:
     QCoro::Task<void> _endTunnel(QString reason);
     void _startSpeedProbe();
     void _stopSpeedProbe();
+    void _runSpeedTimer();
+    void _resetRates();
     QCoro::Task<void> speedTick(quint64 generation);
     void firePing();
 
@@ -220,6 +229,8 @@ private:
     QTimer *_heartbeatTimer = nullptr;
     QTimer *_livenessTimer = nullptr;
     quint64 _speedGeneration = 0;
+    bool _speedProbeOn = false;  // between _startSpeedProbe and _stopSpeedProbe
+    bool _ratesShown = true;
     std::int64_t _lastDownTotal = 0;
     std::int64_t _lastUpTotal = 0;
     int _livenessFailures = 0;

@@ -211,23 +211,51 @@ QCoro::Task<bool> TunnelController::tunnelWorksAsync()
 
 void TunnelController::_startSpeedProbe()
 {
+    _speedProbeOn = true;
+    _resetRates();
+    if (_ratesShown)
+        _runSpeedTimer();
+}
+
+void TunnelController::_stopSpeedProbe()
+{
+    _speedProbeOn = false;
+    _resetRates();
+}
+
+void TunnelController::_resetRates()
+{
     dropTimer(_speedTimer);
-    ++_speedGeneration;
+    ++_speedGeneration;  // a sample still on its way belongs to no one
     _lastDownTotal = 0;
     _lastUpTotal = 0;
+    _downRate = 0;
+    _upRate = 0;
     _rateSamples.clear();
+}
+
+void TunnelController::_runSpeedTimer()
+{
     _speedTimer = new QTimer(this);
     QObject::connect(_speedTimer, &QTimer::timeout, this, [this] { runDetached(speedTick(_speedGeneration)); });
     _speedTimer->start(_timings.ratePeriod);
 }
 
-void TunnelController::_stopSpeedProbe()
+void TunnelController::setRatesShown(bool shown)
 {
-    dropTimer(_speedTimer);
-    ++_speedGeneration;
-    _downRate = 0;
-    _upRate = 0;
-    _rateSamples.clear();
+    if (shown == _ratesShown)
+        return;
+    _ratesShown = shown;
+    if (!_speedProbeOn)
+        return;
+    // Figures from before the pause would pass for current ones: the history starts over.
+    _resetRates();
+    if (shown) {
+        _runSpeedTimer();
+        // This sample records the totals; the next one gives the rates.
+        runDetached(speedTick(_speedGeneration));
+    }
+    notify();
 }
 
 QCoro::Task<void> TunnelController::speedTick(quint64 generation)
