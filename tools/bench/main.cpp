@@ -17,10 +17,11 @@
 //       frame, once the stored sign-in is restored, autoConnect through the module's own tunnel controller, "CONNECTED <ms>"
 //       (or "FAILED <reason>"), then "DISCONNECTED <state>" should the tunnel ever leave
 //       connected. Runs until it is ended (scripts/bench reads its memory and CPU meanwhile).
-//   torvel-bench host
+//   torvel-bench host [--tray]
 //       The whole program TorvelVPN (window, tray, signal handling, application module) that
 //       connects once the stored sign-in is restored and prints "CONNECTED <ms>"; scripts/bench
-//       then ends it with a signal and times the end of its core.
+//       then ends it with a signal and times the end of its core, or reads its CPU and wake-ups.
+//       With --tray its window is closed to the tray once connected ("HIDDEN").
 //   torvel-bench recover [--runs N]
 //       The application's services as the program composes them (RootState), connected; then N
 //       times: the core is frozen (SIGSTOP: alive, but silent) and a resume is announced, until
@@ -318,14 +319,30 @@ QCoro::Task<int> recoverRuns(RootState *root, int runs)
     co_return 0;
 }
 
-// The program itself, connecting once the stored sign-in is back.
-int hostProgram(int argc, char *argv[])
+// Once connected, closes the window the way its close button does: it goes to the tray.
+QCoro::Task<void> closeToTrayOnceConnected(QPointer<TunnelController> tunnel, QPointer<QWindow> window)
 {
-    return shell::runHostProgram(argc, argv, [](TorvelApplication *application) {
+    while (tunnel && window && !tunnel->isConnected())
+        co_await pauseFor(std::chrono::milliseconds(100));
+    if (!window)
+        co_return;
+    window->close();
+    out(QStringLiteral("HIDDEN %1").arg(window->isVisible() ? QStringLiteral("still visible") : QStringLiteral("in the tray")));
+}
+
+// The program itself, connecting once the stored sign-in is back; with `toTray`, its window is
+// then closed to the tray.
+int hostProgram(int argc, char *argv[], bool toTray)
+{
+    return shell::runHostProgram(argc, argv, [toTray](TorvelApplication *application) {
         QPointer<RootState> root = application->rootState();
-        QTimer::singleShot(0, application, [root] {
-            if (root)
-                runDetached(connectHosted(root->session(), root->tunnel()));
+        QPointer<QWindow> window = qobject_cast<QWindow *>(application->parent());
+        QTimer::singleShot(0, application, [root, window, toTray] {
+            if (!root)
+                return;
+            runDetached(connectHosted(root->session(), root->tunnel()));
+            if (toTray)
+                runDetached(closeToTrayOnceConnected(root->tunnel(), window));
         });
     });
 }
@@ -336,7 +353,7 @@ int usage()
                        "       torvel-bench connect [--runs N]\n"
                        "       torvel-bench dismiss-announcement\n"
                        "       torvel-bench app [--connect]\n"
-                       "       torvel-bench host\n"
+                       "       torvel-bench host [--tray]\n"
                        "       torvel-bench recover [--runs N]"));
     return 2;
 }
@@ -346,8 +363,12 @@ int usage()
 int main(int argc, char *argv[])
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode == QLatin1String("host"))
-        return hostProgram(argc, argv);
+    if (mode == QLatin1String("host")) {
+        const bool toTray = argc == 3 && QByteArray(argv[2]) == "--tray";
+        if (argc > 3 || (argc == 3 && !toTray))
+            return usage();
+        return hostProgram(argc, argv, toTray);
+    }
     if (mode == QLatin1String("app")) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("TorvelVPN"));
