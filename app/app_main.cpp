@@ -27,6 +27,27 @@ QCoro::Task<void> TorvelApplication::shutdown(std::chrono::milliseconds limit)
         co_await _state->shutdown(limit);
 }
 
+namespace {
+
+// On screen: neither hidden (closed to the tray) nor minimised.
+bool onScreen(QWindow::Visibility visibility)
+{
+    return visibility != QWindow::Hidden && visibility != QWindow::Minimized;
+}
+
+// The window's visibility is the one source of `windowShown`: the root state holds it (and
+// pauses the tunnel's rate sampler), the screens hear it through their lookup scopes.
+void followWindow(QQuickWindow &window, RootState *state, ConnectionServices *connection)
+{
+    QObject::connect(state, &RootState::windowShownChanged, AppServices::instance(), &AppServices::setWindowShown);
+    QObject::connect(state, &RootState::windowShownChanged, connection, &ConnectionServices::setWindowShown);
+    QObject::connect(&window, &QWindow::visibilityChanged, state,
+                     [state](QWindow::Visibility visibility) { state->setWindowShown(onScreen(visibility)); });
+    state->setWindowShown(onScreen(window.visibility()));
+}
+
+} // namespace
+
 void prepareQmlEngine(QQmlEngine &engine)
 {
     const QString prefix = QStringLiteral("qrc:/qt/qml");
@@ -49,7 +70,8 @@ TorvelApplication *startTorvelApp(QQmlEngine &engine, QQuickWindow &window, QStr
     AppServices::instance()->setServices(app->_state->session(), app->_state->tunnel());
     AppServices::instance()->setAutoReconnect(app->_state->autoReconnect());
     ConfigScope::instance()->setRepository(app->_repo);
-    AppConnectionServices::install(app->_state->session(), app->_state->tunnel(), app);
+    auto *connection = AppConnectionServices::install(app->_state->session(), app->_state->tunnel(), app);
+    followWindow(window, app->_state, connection);
     QPointer<RootState> state(app->_state);
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
     *firstFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, app, [state, firstFrame] {

@@ -38,6 +38,14 @@ void AppServices::setAutoReconnect(AutoReconnect *autoReconnect)
     emit changed();
 }
 
+void AppServices::setWindowShown(bool shown)
+{
+    if (shown == _windowShown)
+        return;
+    _windowShown = shown;
+    emit windowShownChanged();
+}
+
 AppServices::Page AppServices::page() const
 {
     if (!_session)

@@ -17,7 +17,8 @@ namespace torvel {
 // The lookup scope every screen reaches the long-lived services through: `AppServices.session`
 // (its changes rebuild what reads it), `AppServices.tunnel` (screens that need tunnel changes
 // listen to it themselves), `AppServices.autoReconnect` (the "自动重连" switch) and
-// `AppServices.page`, the top-level page for the session status.
+// `AppServices.page`, the top-level page for the session status, and `AppServices.windowShown`,
+// whether the window is on screen (what only feeds the screen pauses while it is not).
 // The composition root fills it once at start.
 class AppServices : public QObject {
     Q_OBJECT
@@ -27,6 +28,7 @@ class AppServices : public QObject {
     Q_PROPERTY(torvel::TunnelController *tunnel READ tunnel CONSTANT)
     Q_PROPERTY(torvel::AutoReconnect *autoReconnect READ autoReconnect NOTIFY changed)
     Q_PROPERTY(Page page READ page NOTIFY changed)
+    Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
 
 public:
     enum Page {
@@ -52,8 +54,13 @@ public:
     void setServices(SessionController *session, TunnelController *tunnel);
     void setAutoReconnect(AutoReconnect *autoReconnect);
 
+    bool windowShown() const { return _windowShown; }
+    // Follows the root state's fact (the composition root connects it).
+    void setWindowShown(bool shown);
+
 signals:
     void changed();
+    void windowShownChanged();
 
 private:
     // Private: Qt 6.4 would construct a default-constructible singleton itself, one per
@@ -64,6 +71,7 @@ private:
     QPointer<TunnelController> _tunnel;
     QPointer<AutoReconnect> _autoReconnect;
     QMetaObject::Connection _sessionChanged;
+    bool _windowShown = true;
 };
 
 // The second lookup scope: `ConfigScope.repository` (the configuration repository; its changes

@@ -19,6 +19,9 @@ Item {
     AnnouncementModel {
         id: announcement
         config: bar.config
+        textWidth: first.implicitWidth
+        areaWidth: area.width
+        windowShown: AppServices.windowShown
     }
 
     Rectangle {
@@ -50,20 +53,14 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                readonly property bool scrolling: announcement.scrolls(first.implicitWidth, width)
-                property real t: 0
-                NumberAnimation {
-                    target: area
-                    property: "t"
-                    from: 0
-                    to: 1
-                    duration: announcement.cycleMs
-                    loops: Animation.Infinite
-                    running: announcement.shown && area.scrolling
-                }
+                readonly property bool scrolling: announcement.scrolling
+                // Both copies are drawn once into a cached layer; each frame of the model's
+                // scrolling clock only moves that layer by whole pixels.
                 Row {
+                    objectName: "announcementStrip"
                     anchors.verticalCenter: parent.verticalCenter
-                    x: area.scrolling ? announcement.scrollOffset(first.implicitWidth, area.t) : 0
+                    x: announcement.offset
+                    layer.enabled: area.scrolling
                     spacing: announcement.gap
                     Text {
                         id: first

@@ -55,9 +55,23 @@ public:
     virtual QString userMessage(std::exception_ptr error) const = 0;
     virtual QString friendlyError(const QString &text) const = 0;
 
+    // Whether the window is on screen: the screens' tickers only run while it is. Set by the
+    // application from the root state (or by a test).
+    bool windowShown() const { return _windowShown; }
+    void setWindowShown(bool shown)
+    {
+        if (shown == _windowShown)
+            return;
+        _windowShown = shown;
+        emit changed();
+    }
+
 Q_SIGNALS:
-    // Any of the tunnel's or the session's fields changed.
+    // Any of the tunnel's or the session's fields changed, or the window was shown or hidden.
     void changed();
+
+private:
+    bool _windowShown = true;
 };
 
 // Points a screen model at other services: stops following the old ones' `changed` and follows the

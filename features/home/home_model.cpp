@@ -91,9 +91,12 @@ void HomeModel::refresh()
         _t = _services->tunnel();
         _s = _services->session();
     }
-    _ensureTicker(connected());
-    _ensureTicker(connected() || busy());
-    if (busy()) {
+    // The tickers only refresh texts: none runs while the window is off screen, and showing it
+    // again rebuilds at once from the start times.
+    const bool onScreen = !_services || _services->windowShown();
+    _ensureTicker(onScreen && connected());
+    _ensureTicker(onScreen && (connected() || busy()));
+    if (onScreen && busy()) {
         if (!_busyTicker.isActive())
             _busyTicker.start();
     } else {

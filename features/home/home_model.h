@@ -103,6 +103,7 @@ public:
     bool busy() const { return _t.busy(); }
     bool failed() const { return _t.state == home::TunnelState::failed; }
     bool tickerRunning() const { return _ticker.isActive(); }
+    bool busyTickerRunning() const { return _busyTicker.isActive(); }
 
     bool showExpired() const;
     QString pillText() const;

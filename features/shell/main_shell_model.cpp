@@ -28,6 +28,9 @@ MainShellModel::MainShellModel(QObject *parent)
 {
     _timer.setSingleShot(false);
     connect(&_timer, &QTimer::timeout, this, &MainShellModel::_refreshProfile);
+    // The profile only feeds the screen: no refresh while the window is off screen. Showing it
+    // again brings the application to the foreground, which refreshes at once.
+    connect(AppServices::instance(), &AppServices::windowShownChanged, this, &MainShellModel::_followWindow);
     // The services the composition root installed before any screen is built.
     _session = AppServices::sessionOf();
     _tunnel = AppServices::tunnelOf();
@@ -96,7 +99,7 @@ void MainShellModel::setRefreshIntervalMs(int ms)
 void MainShellModel::startWatching()
 {
     _registerWelfareRoutes();
-    _timer.start(_refreshIntervalMs);
+    _followWindow();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         _lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
                                        &MainShellModel::_onApplicationStateChanged);
@@ -104,6 +107,14 @@ void MainShellModel::startWatching()
         _lastTunnelState = _tunnel->state();
         _tunnelConnection = connect(_tunnel, &TunnelController::changed, this, &MainShellModel::_onTunnelChanged);
     }
+}
+
+void MainShellModel::_followWindow()
+{
+    if (!_active || !AppServices::instance()->windowShown())
+        _timer.stop();
+    else if (!_timer.isActive())
+        _timer.start(_refreshIntervalMs);
 }
 
 void MainShellModel::stopWatching()

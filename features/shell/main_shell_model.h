@@ -89,6 +89,7 @@ signals:
 private:
     void startWatching();
     void stopWatching();
+    void _followWindow();
 
     QPointer<SessionController> _session;
     QPointer<TunnelController> _tunnel;

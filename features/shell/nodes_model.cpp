@@ -20,6 +20,17 @@ NodesModel::NodesModel(QObject *parent)
 
 NodesModel::~NodesModel() = default;
 
+namespace {
+
+// The rows and the selection line show the tunnel's state, its node and the selected node only.
+bool listShowsChange(const home::TunnelFacts &before, const home::TunnelFacts &after)
+{
+    return before.state != after.state || before.nodeCode != after.nodeCode
+        || before.selectedCode != after.selectedCode;
+}
+
+} // namespace
+
 void NodesModel::setServices(ConnectionServices *services)
 {
     if (_services == services)
@@ -30,7 +41,12 @@ void NodesModel::setServices(ConnectionServices *services)
     _services = services;
     if (_services) {
         connect(_services, &ConnectionServices::changed, this, [this] {
-            _facts = _services->tunnel();
+            home::TunnelFacts next = _services->tunnel();
+            const bool shownFactsChanged = listShowsChange(_facts, next);
+            _facts = std::move(next);
+            // A new rate sample every second while connected: nothing the list shows.
+            if (!shownFactsChanged)
+                return;
             if (!_nodes.empty())
                 emit dataChanged(index(0), index(int(_nodes.size()) - 1));
             emit changed();

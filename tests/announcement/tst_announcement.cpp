@@ -1,11 +1,13 @@
 #include <QtTest>
 
 #include <QQmlComponent>
+#include <QQmlProperty>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include "app/app_services.h"
 #include "controls/announcement_model.h"
 #include "controls/torvel_theme.h"
 #include "core/config/app_config.h"
@@ -163,6 +165,91 @@ private slots:
         QCOMPARE(AnnouncementModel::scrollOffset(500, 1), -(500.0 + 48));
     }
 
+    // The scrolling clock moves whole pixels, as few at a time as keeps it at about 30 frames a
+    // second or fewer.
+    void frameSteps_data()
+    {
+        QTest::addColumn<qreal>("textWidth");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<qreal>("intervalMs");
+        QTest::newRow("short loop: one pixel at a time") << 100.0 << 1 << 12000.0 / 148;
+        QTest::newRow("the demo's text") << 432.0 << 2 << 50.0;
+        QTest::newRow("long text") << 1000.0 << 3 << 3 * 12000.0 / 1048;
+    }
+
+    void frameSteps()
+    {
+        QFETCH(qreal, textWidth);
+        QFETCH(int, step);
+        QFETCH(qreal, intervalMs);
+        QCOMPARE(AnnouncementModel::frameStep(textWidth), step);
+        QCOMPARE(AnnouncementModel::frameIntervalMs(textWidth), intervalMs);
+        QVERIFY(AnnouncementModel::frameIntervalMs(textWidth) >= AnnouncementModel::minimumFrameMs());
+    }
+
+    // The clock runs only while someone can see the text move.
+    void clockRunsOnlyWhenSeen_data()
+    {
+        QTest::addColumn<qreal>("textWidth");
+        QTest::addColumn<bool>("windowShown");
+        QTest::addColumn<bool>("dismissed");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("too wide, on screen") << 432.0 << true << false << true;
+        QTest::newRow("fits") << 200.0 << true << false << false;
+        QTest::newRow("window hidden") << 432.0 << false << false << false;
+        QTest::newRow("closed") << 432.0 << true << true << false;
+    }
+
+    void clockRunsOnlyWhenSeen()
+    {
+        QFETCH(qreal, textWidth);
+        QFETCH(bool, windowShown);
+        QFETCH(bool, dismissed);
+        QFETCH(bool, running);
+        auto bar = freshBar(QStringLiteral("新加坡与美国西海岸节点已上线"));
+        bar->setWindowShown(windowShown);
+        bar->setAreaWidth(283);
+        bar->setTextWidth(textWidth);
+        if (dismissed)
+            bar->_dismiss();
+        QCOMPARE(bar->running(), running);
+        QCOMPARE(bar->clockRunning(), running);
+        if (!bar->scrolling())
+            QCOMPARE(bar->offset(), 0.0);
+    }
+
+    // Hidden, the clock stops; shown again, the text goes on from where it stood.
+    void clockPausesWhileTheWindowIsHidden()
+    {
+        qint64 now = 0;
+        auto bar = freshBar(QStringLiteral("新加坡与美国西海岸节点已上线，年卡限时 8 折"));
+        bar->setClock([&now] { return now; });
+        bar->setAreaWidth(283);
+        bar->setTextWidth(432);  // a loop of 480 pixels: 2 pixels every 50 ms
+        QVERIFY(bar->clockRunning());
+        QSignalSpy moved(bar.get(), &AnnouncementModel::offsetChanged);
+        now = 3000;
+        bar->_frame();
+        QCOMPARE(bar->offset(), -120.0);
+        bar->_frame();  // the same moment: nothing moves
+        QCOMPARE(moved.size(), 1);
+
+        bar->setWindowShown(false);
+        QVERIFY(!bar->running());
+        QVERIFY(!bar->clockRunning());
+        now = 60000;  // a minute in the tray
+        bar->setWindowShown(true);
+        QVERIFY(bar->clockRunning());
+        QCOMPARE(bar->offset(), -120.0);
+        now = 66000;
+        bar->_frame();
+        QCOMPARE(bar->offset(), -360.0);
+        // One whole cycle: the copies have swapped places, which looks the same as the start.
+        now = 69000;
+        bar->_frame();
+        QCOMPARE(bar->offset(), 0.0);
+    }
+
     // The bar on screen: no space while hidden, scrolling only for a long text, closed by the
     // "关闭公告" button.
     void barOnScreen_data()
@@ -195,8 +282,23 @@ private slots:
         auto *area = bar->findChild<QQuickItem *>(QStringLiteral("announcementArea"));
         QVERIFY(area);
         QCOMPARE(area->property("scrolling").toBool(), scrolling);
-        if (scrolling)
-            QTRY_VERIFY(area->property("t").toReal() > 0);
+        auto *strip = bar->findChild<QQuickItem *>(QStringLiteral("announcementStrip"));
+        QVERIFY(strip);
+        // A scrolling text is drawn once into a cached layer that the clock moves.
+        QCOMPARE(QQmlProperty::read(strip, QStringLiteral("layer.enabled")).toBool(), scrolling);
+        auto *model = bar->property("model").value<AnnouncementModel *>();
+        QVERIFY(model);
+        if (scrolling) {
+            QTRY_VERIFY(strip->x() < 0);
+            // The window's visibility reaches the bar through AppServices.
+            AppServices::instance()->setWindowShown(false);
+            QVERIFY(!model->clockRunning());
+            AppServices::instance()->setWindowShown(true);
+            QVERIFY(model->clockRunning());
+        } else {
+            QCOMPARE(strip->x(), 0.0);
+            QVERIFY(!model->clockRunning());
+        }
         auto *close = bar->findChild<QQuickItem *>(QStringLiteral("announcementClose"));
         QVERIFY(close);
         QMetaObject::invokeMethod(close, "clicked");

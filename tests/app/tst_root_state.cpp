@@ -260,6 +260,26 @@ private slots:
     // The tray tells of every unexpected end of the tunnel with its worded reason and of every
     // recovery (the automatic reconnect, the check after a resume); nothing of the user's own
     // disconnect.
+    // The window's visibility is held here and handed on: the tunnel's rates (the tray's tooltip
+    // shows none) and every screen listening to the change.
+    void windowShownReachesTheRates()
+    {
+        Watchdog watchdog;
+        TrayRecorder tray;
+        RootRig rig(false);
+        QSignalSpy heard(rig.root.get(), &RootState::windowShownChanged);
+        QVERIFY(rig.root->windowShown());
+        QVERIFY(rig.root->tunnel()->ratesShown());
+        rig.root->setWindowShown(false);
+        rig.root->setWindowShown(false);
+        QVERIFY(!rig.root->tunnel()->ratesShown());
+        rig.root->setWindowShown(true);
+        QVERIFY(rig.root->tunnel()->ratesShown());
+        QCOMPARE(heard.size(), 2);
+        QCOMPARE(heard.at(0).at(0).toBool(), false);
+        QCOMPARE(heard.at(1).at(0).toBool(), true);
+    }
+
     void trayNotifiesUnexpectedEnds()
     {
         Watchdog watchdog(60000);

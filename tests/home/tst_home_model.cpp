@@ -92,6 +92,46 @@ private slots:
         QVERIFY(!f.model.tickerRunning());
     }
 
+    // The tickers only refresh texts: neither runs while the window is off screen, and showing it
+    // rebuilds at once with the time elapsed meanwhile.
+    void tickersPauseWhileTheWindowIsHidden_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("busyTicker");
+        QTest::addColumn<QString>("elapsedText");
+        QTest::newRow("connected") << int(TunnelState::connected) << false << QStringLiteral("已连接 · 00:01:05");
+        QTest::newRow("connecting") << int(TunnelState::connecting) << true << QStringLiteral("已用时 61.5 秒");
+        QTest::newRow("disconnecting") << int(TunnelState::disconnecting) << true << QStringLiteral("已用时 61.5 秒");
+    }
+
+    void tickersPauseWhileTheWindowIsHidden()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, busyTicker);
+        QFETCH(QString, elapsedText);
+        Fixture f;
+        QDateTime now = kNow;
+        f.model.setClock([&now] { return now; });
+        f.svc.facts.connectedAt = kNow.addSecs(-5);
+        f.svc.facts.stepStartedAt = kNow.addMSecs(-1500);
+        f.set(TunnelState(state));
+        QVERIFY(f.model.tickerRunning());
+        QCOMPARE(f.model.busyTickerRunning(), busyTicker);
+
+        f.svc.setWindowShown(false);
+        QVERIFY(!f.model.tickerRunning());
+        QVERIFY(!f.model.busyTickerRunning());
+
+        now = now.addSecs(60);
+        QSignalSpy rebuilt(&f.model, &HomeModel::changed);
+        f.svc.setWindowShown(true);
+        QVERIFY(f.model.tickerRunning());
+        QCOMPARE(f.model.busyTickerRunning(), busyTicker);
+        QCOMPARE(rebuilt.size(), 1);
+        const QString shown = f.model.connected() ? f.model.pillText() : f.model.busyElapsed();
+        QCOMPARE(shown, elapsedText);
+    }
+
     void tickerRefreshesElapsedTime()
     {
         test::Watchdog dog(5000);

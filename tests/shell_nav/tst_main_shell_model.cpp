@@ -1,5 +1,6 @@
 // The signed-in frame's tab rules and the moments it refreshes the account profile, against a
 // real session, tunnel controller (fake engine) and configuration repository on the fixture server.
+#include "app/app_services.h"
 #include "core/config/config_cache.h"
 #include "core/config/config_repository.h"
 #include "features/shell/main_shell_model.h"
@@ -148,6 +149,26 @@ private slots:
         rig.server.clearRequests();
         QTest::qWait(150);
         QCOMPARE(rig.server.requestCount("GET", "/v1/me"), 0);
+    }
+
+    // The profile only feeds the screen: its timer waits while the window is off screen.
+    void profileTimerPausesWhileTheWindowIsHidden()
+    {
+        TunnelRig rig;
+        MainShellModel m;
+        m.setSession(rig.session.get());
+        m.setTunnel(rig.tunnel.get());
+        AppServices::instance()->setWindowShown(false);
+        m.setActive(true);
+        QVERIFY(!m.timerRunning());
+        AppServices::instance()->setWindowShown(true);
+        QVERIFY(m.timerRunning());
+        AppServices::instance()->setWindowShown(false);
+        QVERIFY(!m.timerRunning());
+        // Signed out (the shell gone), showing the window starts nothing.
+        m.setActive(false);
+        AppServices::instance()->setWindowShown(true);
+        QVERIFY(!m.timerRunning());
     }
 
     void applicationResumeRefreshesTheProfile()

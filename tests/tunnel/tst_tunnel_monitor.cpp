@@ -226,6 +226,57 @@ private slots:
         QCOMPARE(rig.engine.diagLines.at(1), QStringLiteral("probe down=0 up=0"));
     }
 
+    // Nothing shows the rates while the window is off screen: the sampler stops and the figures
+    // are cleared, so none from before the pause passes for a current one. Showing them samples
+    // at once; the rates come from the next sample.
+    void ratesPauseWhileNotShown()
+    {
+        Watchdog dog(20000);
+        TunnelRig rig;
+        TunnelTimings timings = shortTimings();
+        timings.ratePeriod = 30ms;
+        rig.tunnel->setTimings(timings);
+        rig.engine.traffic = {totals(1000, 1000), totals(2000, 3000)};
+        QVERIFY(rig.connectNow());
+        QTRY_COMPARE(rig.tunnel->rateSamples().size(), 1);
+        QVERIFY(rig.tunnel->rateSamplerRunning());
+
+        QSignalSpy changed(rig.tunnel.get(), &TunnelController::changed);
+        rig.tunnel->setRatesShown(false);
+        QVERIFY(!rig.tunnel->rateSamplerRunning());
+        QCOMPARE(rig.tunnel->downRate(), 0);
+        QCOMPARE(rig.tunnel->upRate(), 0);
+        QVERIFY(rig.tunnel->rateSamples().isEmpty());
+        QCOMPARE(changed.size(), 1);
+        // The guards of the tunnel keep running.
+        QCOMPARE(rig.tunnel->state(), TunnelState::connected);
+
+        const int asked = int(rig.engine.calls.count(QStringLiteral("trafficStats")));
+        rig.engine.traffic = {totals(50000, 70000), totals(51000, 75000)};
+        rig.tunnel->setRatesShown(true);
+        QVERIFY(rig.tunnel->rateSamplerRunning());
+        // The first sample is taken at once and only records the totals.
+        QCOMPARE(rig.engine.calls.count(QStringLiteral("trafficStats")), asked + 1);
+        QTRY_COMPARE(rig.tunnel->rateSamples(), QList<qint64>{5000});
+        QCOMPARE(rig.tunnel->upRate(), 1000);
+    }
+
+    void ratesNotShownAtConnect()
+    {
+        Watchdog dog(20000);
+        TunnelRig rig;
+        TunnelTimings timings = shortTimings();
+        timings.ratePeriod = 30ms;
+        rig.tunnel->setTimings(timings);
+        rig.tunnel->setRatesShown(false);
+        QVERIFY(rig.connectNow());
+        QVERIFY(!rig.tunnel->rateSamplerRunning());
+        // A disconnect while hidden leaves nothing to resume.
+        QCoro::waitFor(rig.tunnel->disconnectAsync());
+        rig.tunnel->setRatesShown(true);
+        QVERIFY(!rig.tunnel->rateSamplerRunning());
+    }
+
     void historyKeepsThirtySamples()
     {
         Watchdog dog(20000);
