@@ -59,8 +59,10 @@ public:
     bool shown() const { return _checked && !_dismissed && !shownText().isEmpty(); }
     static constexpr int cycleMs() { return 12000; }
     static constexpr int gap() { return 48; }
-    // The fastest the text is redrawn: about 30 frames a second.
-    static constexpr int minimumFrameMs() { return 33; }
+    // The fastest the text is redrawn: about 15 frames a second. With the software renderer
+    // every frame costs a pass over the whole scene, whatever little moves; a ticker's text
+    // reads well at this rate.
+    static constexpr int minimumFrameMs() { return 66; }
 
     qreal textWidth() const { return _textWidth; }
     void setTextWidth(qreal width);

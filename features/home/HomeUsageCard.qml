@@ -49,38 +49,38 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            Repeater {
-                model: [
-                    { label: "代理 IP", value: root.model.proxyIp },
-                    { label: "上传", value: root.model.upText },
-                    { label: "下载", value: root.model.downText }
-                ]
-                delegate: Column {
-                    id: figure
-                    required property var modelData
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    spacing: 4
-                    Text {
-                        textFormat: Text.PlainText
-                        text: figure.modelData.label
-                        color: TorvelColors.textMuted
-                        font.family: TorvelTheme.fontFamily
-                        font.pixelSize: 12
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        width: parent.width
-                        text: figure.modelData.value
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 9
-                        color: TorvelColors.ink
-                        font.family: TorvelTheme.fontFamily
-                        font.pixelSize: 15
-                        font.weight: Font.ExtraBold
-                    }
-                }
-            }
+            // Three fixed figures: a rate sample only changes their values (a model rebuilt
+            // from a list every second would create them anew each time).
+            UsageFigure { label: "代理 IP"; value: root.model.proxyIp }
+            UsageFigure { label: "上传"; value: root.model.upText }
+            UsageFigure { label: "下载"; value: root.model.downText }
+        }
+    }
+
+    component UsageFigure: Column {
+        id: figure
+        property string label
+        property string value
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        spacing: 4
+        Text {
+            textFormat: Text.PlainText
+            text: figure.label
+            color: TorvelColors.textMuted
+            font.family: TorvelTheme.fontFamily
+            font.pixelSize: 12
+        }
+        Text {
+            textFormat: Text.PlainText
+            width: parent.width
+            text: figure.value
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+            color: TorvelColors.ink
+            font.family: TorvelTheme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.ExtraBold
         }
     }
 }

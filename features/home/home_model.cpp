@@ -49,15 +49,16 @@ QString u(const char *text) { return QString::fromUtf8(text); }
 HomeModel::HomeModel(QObject *parent)
     : QObject(parent)
 {
-    _ticker.setInterval(1000);
+    _ticker.setInterval(_tickerPeriod);
     _busyTicker.setInterval(100);
-    connect(&_ticker, &QTimer::timeout, this, &HomeModel::changed);
+    connect(&_ticker, &QTimer::timeout, this, &HomeModel::_tick);
     connect(&_busyTicker, &QTimer::timeout, this, &HomeModel::changed);
 }
 
 void HomeModel::setTimings(Timings t)
 {
-    _ticker.setInterval(int(t.ticker.count()));
+    _tickerPeriod = int(t.ticker.count());
+    _ticker.setInterval(_tickerPeriod);
     _busyTicker.setInterval(int(t.busyTicker.count()));
 }
 
@@ -96,6 +97,10 @@ void HomeModel::refresh()
     const bool onScreen = !_services || _services->windowShown();
     _ensureTicker(onScreen && connected());
     _ensureTicker(onScreen && (connected() || busy()));
+    // Connected, a rate sample rebuilds the screen every second: the ticker only fills in when
+    // none has come for a little longer than that, so the screen is not rebuilt twice a second.
+    if (connected() && _ticker.isActive())
+        _ticker.start(_tickerPeriod + _tickerPeriod / 4);
     if (onScreen && busy()) {
         if (!_busyTicker.isActive())
             _busyTicker.start();
@@ -113,9 +118,15 @@ void HomeModel::refresh()
 void HomeModel::_ensureTicker(bool on)
 {
     if (on && !_ticker.isActive())
-        _ticker.start();
+        _ticker.start(_tickerPeriod);
     else if (!on)
         _ticker.stop();
+}
+
+void HomeModel::_tick()
+{
+    _ticker.setInterval(_tickerPeriod);
+    emit changed();
 }
 
 void HomeModel::loadWideNodes()

@@ -173,6 +173,7 @@ Q_SIGNALS:
 private:
     void refresh();
     void _ensureTicker(bool on);
+    void _tick();
     void loadWideNodes();
     std::int64_t busyElapsedMs() const;
     QString busyName() const;
@@ -183,6 +184,7 @@ private:
     qreal _width = 0;
     qreal _height = 0;
     QTimer _ticker;
+    int _tickerPeriod = 1000;
     QTimer _busyTicker;
     std::function<QDateTime()> _clock = [] { return QDateTime::currentDateTime(); };
     bool _wideRequested = false;

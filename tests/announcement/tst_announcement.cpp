@@ -165,16 +165,16 @@ private slots:
         QCOMPARE(AnnouncementModel::scrollOffset(500, 1), -(500.0 + 48));
     }
 
-    // The scrolling clock moves whole pixels, as few at a time as keeps it at about 30 frames a
+    // The scrolling clock moves whole pixels, as few at a time as keeps it at about 15 frames a
     // second or fewer.
     void frameSteps_data()
     {
         QTest::addColumn<qreal>("textWidth");
         QTest::addColumn<int>("step");
         QTest::addColumn<qreal>("intervalMs");
-        QTest::newRow("short loop: one pixel at a time") << 100.0 << 1 << 12000.0 / 148;
-        QTest::newRow("the demo's text") << 432.0 << 2 << 50.0;
-        QTest::newRow("long text") << 1000.0 << 3 << 3 * 12000.0 / 1048;
+        QTest::newRow("short loop: one pixel at a time") << 10.0 << 1 << 12000.0 / 58;
+        QTest::newRow("the demo's text") << 432.0 << 3 << 75.0;
+        QTest::newRow("long text") << 1000.0 << 6 << 6 * 12000.0 / 1048;
     }
 
     void frameSteps()
@@ -225,7 +225,7 @@ private slots:
         auto bar = freshBar(QStringLiteral("新加坡与美国西海岸节点已上线，年卡限时 8 折"));
         bar->setClock([&now] { return now; });
         bar->setAreaWidth(283);
-        bar->setTextWidth(432);  // a loop of 480 pixels: 2 pixels every 50 ms
+        bar->setTextWidth(432);  // a loop of 480 pixels: 3 pixels every 75 ms
         QVERIFY(bar->clockRunning());
         QSignalSpy moved(bar.get(), &AnnouncementModel::offsetChanged);
         now = 3000;
