@@ -9,9 +9,12 @@ foreach(_dir IN LISTS _torvel_dirs)
   list(APPEND _torvel_cpp ${_cpp})
   list(APPEND _torvel_qml ${_qml})
 endforeach()
-# Win32 code lives in *_win.cpp files and is compiled only for Windows (and syntax-checked by the tests).
+# Platform code sits in *_win.cpp / *_linux.cpp files; each is compiled only for its own system.
 if(NOT WIN32)
   list(FILTER _torvel_cpp EXCLUDE REGEX "_win\\.(cpp|h)$")
+endif()
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  list(FILTER _torvel_cpp EXCLUDE REGEX "_linux\\.(cpp|h)$")
 endif()
 
 # QML files are flattened to their file names so every component is a type of "Torvel".

@@ -1,5 +1,7 @@
-# torvel_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
-# One Qt Test executable registered with CTest, headless by default.
+# torvel_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [NEEDS target...])
+# One Qt Test executable registered with CTest, headless by default. NEEDS names the Linux-side
+# targets the test cannot run without (the local service, the stand-in core, the Linux fixtures);
+# a build that leaves them out (the Windows cross build) registers the test as skipped, with the reason.
 
 # Instrumented code runs several times slower: under the sanitizers every test gets this many times
 # its time limit, and its watchdogs read the same factor from TORVEL_TEST_TIME_SCALE.
@@ -10,14 +12,52 @@ else()
   set(TORVEL_TEST_TIME_SCALE 1)
 endif()
 
+# Under Wine (the Windows build's tests) host variables starting with QT_ are dropped; WINEQT_x
+# arrives as QT_x. There the offscreen platform reads fonts from one folder (the host's CJK fonts
+# stand in for the system's), and test output goes to the console instead of the debugger.
+set(TORVEL_TEST_QT_ENV "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(TORVEL_TEST_FONT_DIR "/usr/share/fonts/opentype/noto" CACHE PATH "Fonts of the Windows tests under Wine")
+  set(TORVEL_TEST_QT_ENV "WINEQT_QPA_PLATFORM=offscreen;WINEQT_QUICK_BACKEND=software;WINEQT_QPA_FONTDIR=${TORVEL_TEST_FONT_DIR};WINEQT_FORCE_STDERR_LOGGING=1")
+endif()
+
+# The zone of UTC+8 for tests that check local times: Windows' C runtime reads TZ in its own form.
+if(WIN32)
+  set(TORVEL_TEST_TZ_UTC8 "TZ=CST-8")
+else()
+  set(TORVEL_TEST_TZ_UTC8 "TZ=Asia/Shanghai")
+endif()
+
+function(torvel_add_skipped_test name reason)
+  add_test(NAME ${name} COMMAND "${CMAKE_COMMAND}" -E echo "SKIPPED: ${reason}")
+  set_tests_properties(${name} PROPERTIES LABELS "${ARGN}" SKIP_REGULAR_EXPRESSION "SKIPPED: ")
+endfunction()
+
 function(torvel_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE torvel_test_support ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;NEEDS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  set(_missing)
+  foreach(_need IN LISTS T_NEEDS)
+    if(NOT TARGET ${_need})
+      list(APPEND _missing ${_need})
+    endif()
+  endforeach()
+  if(_missing)
+    list(JOIN _missing ", " _missing)
+    torvel_add_skipped_test(${name} "needs ${_missing}, which this build leaves out (Linux-side)" ${T_LABELS})
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${TORVEL_TEST_SUPPORT} ${T_LIBS})
+  foreach(_need IN LISTS T_NEEDS)
+    get_target_property(_type ${_need} TYPE)
+    if(_type STREQUAL "EXECUTABLE")
+      add_dependencies(${name} ${_need})
+    endif()
+  endforeach()
+  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -25,5 +65,5 @@ function(torvel_add_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QML_IMPORT_PATH=${CMAKE_BINARY_DIR}/qml;TORVEL_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};TORVEL_TEST_TIME_SCALE=${TORVEL_TEST_TIME_SCALE};${T_ENVIRONMENT}")
+    ENVIRONMENT "${TORVEL_TEST_QT_ENV};QML_IMPORT_PATH=${CMAKE_BINARY_DIR}/qml;TORVEL_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};TORVEL_TEST_TIME_SCALE=${TORVEL_TEST_TIME_SCALE};${T_ENVIRONMENT}")
 endfunction()

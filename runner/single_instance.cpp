@@ -1,5 +1,6 @@
 #include "runner/single_instance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
@@ -36,12 +37,26 @@ bool SingleInstance::acquire()
 {
     _lock = std::make_unique<QLockFile>(QDir::temp().filePath(_key + QStringLiteral(".lock")));
     _lock->setStaleLockTime(0);  // only a dead owner makes it stale
-    if (!_lock->tryLock(0))
+    if (!_lock->tryLock(0) && !takeOverOwnNumber())
         return false;
     QLocalServer::removeServer(_key);  // a socket left by a crashed run
     _server.setSocketOptions(QLocalServer::UserAccessOption);
     _server.listen(_key);
     return true;
+}
+
+bool SingleInstance::takeOverOwnNumber()
+{
+    // Process numbers start over (after a reboot, and with every new Wine server), so a run that
+    // was killed may have left a lock naming the very number this run has: a live program of the
+    // same name in QLockFile's eyes. Removal fails while any holder, this process included, keeps
+    // the lock, so only a truly stale lock goes.
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    if (!_lock->getLockInfo(&pid, &hostName, &appName) || pid != QCoreApplication::applicationPid())
+        return false;
+    return _lock->removeStaleLockFile() && _lock->tryLock(0);
 }
 
 bool SingleInstance::activateRunning(int timeoutMs)

@@ -31,6 +31,8 @@ signals:
     void activationRequested();
 
 private:
+    bool takeOverOwnNumber();
+
     QString _key;
     std::unique_ptr<QLockFile> _lock;
     QLocalServer _server;

@@ -16,19 +16,12 @@ public:
                      QObject *parent = nullptr);
 };
 
-// The engine wired to the Linux host operations ("sing-box", kernel TUN, `ip`).
-class LinuxVpnEngine final : public CoreVpnEngine {
-    Q_OBJECT
-public:
-    LinuxVpnEngine(ProcessRunner &runner, EngineOptions options, HostTimings hostTimings = {},
-                   QObject *parent = nullptr);
-};
-
 // Default options of this run: the data folder and the settings of the document.
 EngineOptions defaultEngineOptions();
 
 // The engine for the operating system this program runs on, with the real process runner and
 // the settings of this run. The composition root creates exactly one and calls cleanupOrphans().
+// Each system's file (platform_vpn_engine_win.cpp, platform_vpn_engine_linux.cpp) defines it.
 std::unique_ptr<CoreVpnEngine> createPlatformVpnEngine(QObject *parent = nullptr);
 
 } // namespace torvel

@@ -1,7 +1,6 @@
 #pragma once
 
-// Win32 pieces of the host, in Qt-free *_win.cpp files (compiled on Windows only and
-// syntax-checked with mingw-w64 by scripts/test).
+// Win32 pieces of the host, in Qt-free *_win.cpp files (compiled for Windows only: scripts/build-windows).
 
 #include <string>
 #include <vector>

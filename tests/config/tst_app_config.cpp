@@ -1,4 +1,5 @@
 #include "core/config/app_config.h"
+#include "support/json_to_string.h"
 
 #include <QtTest>
 

@@ -4,6 +4,7 @@
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
 #include "support/test_watchdog.h"
+#include "support/json_to_string.h"
 
 #include <QDir>
 #include <QFile>

@@ -22,8 +22,6 @@ using torvel::test::failureOf;
 using torvel::test::FixtureResponse;
 using torvel::test::HttpFixtureServer;
 
-Q_DECLARE_METATYPE(Json)
-
 namespace {
 
 template <typename E>

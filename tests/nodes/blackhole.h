@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#ifdef Q_OS_LINUX
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,6 +17,8 @@ namespace torvel::test {
 // answer (the kernel drops their SYNs), like a node that is down behind a firewall.
 class Blackhole {
 public:
+    static constexpr bool kAvailable = true;
+
     Blackhole()
     {
         _fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -53,3 +56,21 @@ private:
 };
 
 } // namespace torvel::test
+
+#else
+namespace torvel::test {
+
+// Windows refuses a connection to a full accept queue at once instead of leaving it unanswered,
+// so no loopback port can play a dead node there.
+class Blackhole {
+public:
+    static constexpr bool kAvailable = false;
+    quint16 port() const { return 0; }
+};
+
+} // namespace torvel::test
+#endif
+
+#define TORVEL_NEEDS_BLACKHOLE() \
+    if (!test::Blackhole::kAvailable) \
+        QSKIP("needs a loopback port that leaves connection attempts unanswered (Linux only)")

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#ifdef Q_OS_LINUX
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -55,3 +56,15 @@ private:
 };
 
 } // namespace torvel::test
+
+#else
+namespace torvel::test {
+
+// Only the Linux-only probing scenes use it (see Blackhole).
+class LoopbackAcceptor {
+public:
+    quint16 port() const { return 0; }
+};
+
+} // namespace torvel::test
+#endif

@@ -305,6 +305,7 @@ private slots:
     // A dead node costs at most four connect timeouts (12 s with the product's 3 s).
     void deadNodeWorstCaseOverRealTcp()
     {
+        TORVEL_NEEDS_BLACKHOLE();
         test::Watchdog dog(20000);
         Blackhole deadMain, deadFallback;
         NodesModel model;
@@ -338,7 +339,10 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(!QCoro::waitFor(model._probeOne("127.0.0.1", refusedPort)).has_value());
-        QVERIFY(t.elapsed() < 4000);  // waiting out the timeouts would take 8 s
+#ifdef Q_OS_WIN
+        QSKIP("Windows reports a refused loopback connection only after retrying its SYN (1-2 s)");
+#endif
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));  // waiting out the timeouts would take 8 s
     }
 
     void probeWaveFillsLatencies()

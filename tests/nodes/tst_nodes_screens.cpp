@@ -118,7 +118,7 @@ private slots:
 
     void wideGrid()
     {
-        test::Watchdog dog(20000);
+        test::Watchdog dog(30000);
         svc.facts.state = TunnelState::connected;
         svc.facts.nodeCode = QStringLiteral("hk1");
         svc.facts.selectedCode = QStringLiteral("jp1");
@@ -129,8 +129,9 @@ private slots:
         auto *tab = h.find("nodesTab");
         auto *model = qvariant_cast<NodesModel *>(tab->property("model"));
         QVERIFY(model);
-        // A node that refuses on every port shows the service's figure.
-        QTRY_COMPARE(model->latencyOf("hk1"), std::optional<int>(28));
+        // A node that refuses on every port shows the service's figure. Windows reports each
+        // refusal only after retrying its SYN (1-2 s), so the four probes there take seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(model->latencyOf("hk1"), std::optional<int>(28), 20000);
         h.screenshot("nodes-wide-grid");
         // A card tap selects and confirms in the snack bar.
         model->pickCard(3);
@@ -144,6 +145,7 @@ private slots:
     // (TORVEL_PROBE_NODES, TORVEL_PROBE_SILENT) with the product's 3 s timeout.
     void framesKeepComingWhileProbing()
     {
+        TORVEL_NEEDS_BLACKHOLE();
         const int nodeCount = envInt("TORVEL_PROBE_NODES", 38);
         const int silent = envInt("TORVEL_PROBE_SILENT", nodeCount / 2);
         // The product's 3 s connect timeout would make this wave last 12 s (two passes over two

@@ -109,19 +109,30 @@ private slots:
     {
         torvel::test::Watchdog watchdog;
         auto &runner = torvel::systemProcessRunner();
-        const auto done = torvel::test::await(runner.run(
-            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")},
-            std::chrono::seconds(10)));
+#ifdef Q_OS_WIN
+        const QString shell = QStringLiteral("cmd");
+        const QStringList script{QStringLiteral("/c"), QStringLiteral("echo out& echo err>&2& exit 3")};
+        const QByteArray newline("\r\n");
+        const QString slowProgram = QStringLiteral("ping");
+        const QStringList slowArgs{QStringLiteral("-n"), QStringLiteral("31"), QStringLiteral("127.0.0.1")};
+#else
+        const QString shell = QStringLiteral("sh");
+        const QStringList script{QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")};
+        const QByteArray newline("\n");
+        const QString slowProgram = QStringLiteral("sleep");
+        const QStringList slowArgs{QStringLiteral("30")};
+#endif
+        const auto done = torvel::test::await(runner.run(shell, script, std::chrono::seconds(10)));
         QVERIFY(done.started);
         QVERIFY(!done.timedOut);
         QCOMPARE(done.exitCode, 3);
-        QCOMPARE(done.stdOut, QByteArray("out\n"));
-        QCOMPARE(done.stdErr, QByteArray("err\n"));
+        QCOMPARE(done.stdOut, "out" + newline);
+        QCOMPARE(done.stdErr, "err" + newline);
 
         QElapsedTimer clock;
         clock.start();
         const auto slow = torvel::test::await(
-            runner.run(QStringLiteral("sleep"), {QStringLiteral("30")}, std::chrono::milliseconds(200)));
+            runner.run(slowProgram, slowArgs, std::chrono::milliseconds(200)));
         QVERIFY(slow.timedOut);
         QVERIFY(!slow.succeeded());
         QVERIFY(clock.elapsed() < 10000);

@@ -10,7 +10,7 @@
 #include "core/platform/process_runner.h"
 #include "core/session/session_controller.h"
 #include "core/vpn/auto_reconnect.h"
-#include "core/vpn/platform_vpn_engine.h"
+#include "core/vpn/platform_vpn_engine_linux.h"
 #include "core/vpn/tunnel_controller.h"
 #include "core/vpn/tunnel_keeper.h"
 

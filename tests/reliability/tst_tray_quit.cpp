@@ -7,6 +7,7 @@
 #include "core/vpn/core_config_document.h"
 #include "core/vpn/engine_host_linux.h"
 #include "support/devcore_fixture.h"
+#include "support/devcore_leftovers.h"
 #include "support/devservice_process.h"
 #include "support/local_program.h"
 #include "support/netns.h"

@@ -9,6 +9,7 @@
 #include "core/vpn/engine_host_linux.h"
 #include "support/coro_wait.h"
 #include "support/devcore_fixture.h"
+#include "support/devcore_leftovers.h"
 #include "support/devservice_process.h"
 #include "support/netns.h"
 #include "support/secret_list.h"

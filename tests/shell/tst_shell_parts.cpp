@@ -5,19 +5,18 @@
 #include "core/vpn/bounded_wait.h"
 #include "core/window/window_controls.h"
 #include "runner/command_line.h"
-#include "runner/end_signals.h"
 #include "runner/orderly_exit.h"
 #include "runner/single_instance.h"
 #include "support/test_watchdog.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
 #include <QSignalSpy>
 #include <QUuid>
 
-#include <csignal>
 #include <future>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
 #include <QtTest>
 
@@ -67,6 +66,24 @@ private slots:
         const auto [acquired, answered] = second.get();
         QVERIFY(!acquired);
         QVERIFY(answered);
+    }
+
+    // A lock left by a killed run that happens to name this process's own number (numbers start
+    // over after a reboot) does not keep the program from starting.
+    void singleInstanceOverAStaleLockWithOurNumber()
+    {
+        test::Watchdog watchdog;
+        const QString key = QStringLiteral("torvel-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QString lockPath = QDir::temp().filePath(key + QStringLiteral(".lock"));
+        QFile stale(lockPath);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                    + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+        stale.close();
+        SingleInstance first(key);
+        QVERIFY(first.acquire());
+        SingleInstance second(key);
+        QVERIFY(!second.acquire());
     }
 
     // Moves while one is outstanding are dropped; the next pan update sends again.
@@ -151,50 +168,8 @@ private slots:
         clock.start();
         exit.finishHere();
         QVERIFY(exit.finished());
-        QVERIFY(clock.elapsed() >= 200);
-    }
-
-    // A signal to end becomes one event on the event loop; the handler does nothing else.
-    void endSignals_data()
-    {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
-    }
-
-    void endSignals()
-    {
-        QFETCH(int, signal);
-        test::Watchdog watchdog;
-        EndSignals watch;
-        QSignalSpy received(&watch, &EndSignals::received);
-        QCOMPARE(::raise(signal), 0);
-        QCOMPARE(received.size(), 0);  // not inside the handler
-        QTRY_COMPARE(received.size(), 1);
-        QTest::qWait(20);
-        QCOMPARE(received.size(), 1);
-    }
-
-    // A child between fork and exec (the core being started) still carries the handler: there a
-    // stop's SIGTERM keeps its default meaning and ends the child; the program hears nothing.
-    void endSignalInAForkedChild()
-    {
-        test::Watchdog watchdog;
-        EndSignals watch;
-        QSignalSpy received(&watch, &EndSignals::received);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::raise(SIGTERM);
-            ::_exit(0);
-        }
-        QVERIFY(child > 0);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(WTERMSIG(status), SIGTERM);
-        QTest::qWait(50);
-        QCOMPARE(received.size(), 0);
+        // Coarse timers may fire up to 5 % early (Windows' do).
+        QVERIFY2(clock.elapsed() >= 200 * 95 / 100, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

@@ -199,7 +199,7 @@ private slots:
         call(*_messenger, QStringLiteral("setTrayTip"), QStringLiteral("TorvelVPN · 已连接"));
         QCOMPARE(_backend->modifications.size(), 0);
         QFile log(_tmp.filePath(QStringLiteral("torvel-tray.log")));
-        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(lines.last().startsWith(QStringLiteral("tray add=0 lightTheme=0 hIcon=")));
         QVERIFY(lines.last().endsWith(QStringLiteral(" tip=Torvel VPN")));

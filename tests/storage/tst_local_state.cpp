@@ -197,8 +197,11 @@ private slots:
     {
         const QString path = file("secret.json");
         QVERIFY(torvel::writeJsonFile(path, Json{{"k", "v"}}, torvel::FileAccess::OwnerOnly));
+#ifdef Q_OS_UNIX
+        // Windows has no file modes: there the user's own profile folder keeps the file private.
         QCOMPARE(QFile(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
         QCOMPARE(torvel::readJsonFile(path), std::optional<Json>(Json{{"k", "v"}}));
     }
 };

@@ -2,13 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTest>
-
-#include "core/vpn/engine_host_linux.h"
-
-#include <csignal>
 
 namespace torvel::test {
 
@@ -16,6 +12,11 @@ QString devcoreBinary()
 {
     const QString buildDir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("TORVEL_TEST_BINARY_DIR"));
     return QDir(buildDir).filePath(QStringLiteral("bin/torvel-devcore"));
+}
+
+bool devcoreBuilt()
+{
+    return QFileInfo::exists(devcoreBinary());
 }
 
 QString installDevcore(const QString &folder, const QString &name)
@@ -48,13 +49,6 @@ QString installDevcoreWithRuleSets(const QString &folder)
     if (core.isEmpty() || !placeRuleSets(folder))
         return {};
     return core;
-}
-
-bool killCoresLeft(const QString &corePath, int timeoutMs)
-{
-    for (qint64 pid : LinuxEngineHost::processesRunning(corePath))
-        ::kill(pid_t(pid), SIGKILL);
-    return QTest::qWaitFor([&] { return LinuxEngineHost::processesRunning(corePath).isEmpty(); }, timeoutMs);
 }
 
 } // namespace torvel::test

@@ -1,170 +1,109 @@
 #include "http_fixture_server.h"
 
-#include <httplib.h>
-
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace torvel::test {
 
 namespace {
 
-// A socket stream that remembers the bytes handed to the parser since the start of the current
-// request, so the header lines can be recorded in the order they arrived (the parsed header map
-// of the library is sorted by name).
-class RecordingStream final : public httplib::Stream {
-public:
-    RecordingStream(int sock, const std::atomic<bool> &stopping) : _sock(sock), _stopping(stopping) {}
+// Requests larger than this are not a fixture's business.
+constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
 
-    void startRequest() { _record.clear(); }
-    const std::string &record() const { return _record; }
-    bool dropped() const { return _dropped; }
-
-    void drop()
-    {
-        _dropped = true;
-        ::shutdown(_sock, SHUT_RDWR);
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
     }
+}
 
-    // Waits for input (in short slices so a stopping server never waits long).
-    bool waitReadable(std::chrono::milliseconds limit) const
-    {
-        if (_pos < _buf.size())
-            return true;
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!_stopping && std::chrono::steady_clock::now() < end) {
-            pollfd p{_sock, POLLIN, 0};
-            const int r = ::poll(&p, 1, 50);
-            if (r > 0)
-                return true;
-            if (r < 0 && errno != EINTR)
-                return false;
-        }
-        return false;
-    }
-
-    bool is_readable() const override { return waitReadable(std::chrono::seconds(5)); }
-    bool is_writable() const override
-    {
-        if (_dropped)
-            return false;
-        pollfd p{_sock, POLLOUT, 0};
-        return ::poll(&p, 1, 5000) > 0;
-    }
-
-    ssize_t read(char *ptr, size_t size) override
-    {
-        if (_pos >= _buf.size()) {
-            if (!waitReadable(std::chrono::seconds(5)))
-                return -1;
-            char chunk[4096];
-            const ssize_t n = ::recv(_sock, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return n;
-            _buf.assign(chunk, size_t(n));
-            _pos = 0;
-        }
-        const size_t n = std::min(size, _buf.size() - _pos);
-        std::memcpy(ptr, _buf.data() + _pos, n);
-        _record.append(ptr, n);
-        _pos += n;
-        return ssize_t(n);
-    }
-
-    ssize_t write(const char *ptr, size_t size) override
-    {
-        if (_dropped)
-            return -1;
-        return ::send(_sock, ptr, size, MSG_NOSIGNAL);
-    }
-
-    void get_remote_ip_and_port(std::string &ip, int &port) const override { address(false, ip, port); }
-    void get_local_ip_and_port(std::string &ip, int &port) const override { address(true, ip, port); }
-    socket_t socket() const override { return _sock; }
-
-private:
-    void address(bool local, std::string &ip, int &port) const
-    {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        const int r = local ? ::getsockname(_sock, reinterpret_cast<sockaddr *>(&addr), &len)
-                            : ::getpeername(_sock, reinterpret_cast<sockaddr *>(&addr), &len);
-        if (r != 0 || addr.ss_family != AF_INET)
-            return;
-        const auto *in = reinterpret_cast<const sockaddr_in *>(&addr);
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-        ip = text;
-        port = ntohs(in->sin_port);
-    }
-
-    int _sock;
-    const std::atomic<bool> &_stopping;
-    std::string _buf;
-    size_t _pos = 0;
-    std::string _record;
-    bool _dropped = false;
+// One request parsed from the front of `buffer`: nullopt while incomplete; `bad` when it cannot be one.
+struct Parsed {
+    RecordedRequest request;
+    qsizetype length = 0;  // bytes taken from the buffer
+    bool bad = false;
+    bool close = false;    // "Connection: close"
 };
 
-thread_local RecordingStream *t_stream = nullptr;
-
-FixtureHeaders headerLines(const std::string &record)
+std::optional<Parsed> parseRequest(const QByteArray &buffer)
 {
-    FixtureHeaders out;
-    const size_t end = record.find("\r\n\r\n");
-    const std::string head = record.substr(0, end);
-    size_t pos = head.find("\r\n");  // skip the request line
-    while (pos != std::string::npos) {
-        const size_t start = pos + 2;
-        pos = head.find("\r\n", start);
-        const std::string line = head.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        out.append({QByteArray::fromStdString(line.substr(0, colon)),
-                    QByteArray::fromStdString(line.substr(colon + 1)).trimmed()});
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return buffer.size() > kMaxRequestBytes ? std::optional<Parsed>(Parsed{{}, 0, true, true}) : std::nullopt;
+    Parsed out;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
+        out.bad = out.close = true;
+        return out;
     }
+    RecordedRequest &r = out.request;
+    r.method = requestLine[0];
+    r.target = requestLine[1];
+    qsizetype contentLength = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon);
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        r.headers.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            contentLength = value.toLongLong();
+        if (name.compare("Connection", Qt::CaseInsensitive) == 0 && value.compare("close", Qt::CaseInsensitive) == 0)
+            out.close = true;
+    }
+    if (contentLength < 0 || contentLength > kMaxRequestBytes) {
+        out.bad = out.close = true;
+        return out;
+    }
+    const qsizetype bodyStart = headEnd + 4;
+    if (buffer.size() - bodyStart < contentLength)
+        return std::nullopt;
+    r.body = buffer.mid(bodyStart, contentLength);
+    out.length = bodyStart + contentLength;
+    const qsizetype q = r.target.indexOf('?');
+    r.path = QUrl::fromPercentEncoding(q >= 0 ? r.target.left(q) : r.target);
+    if (q >= 0)
+        r.query = QUrlQuery(QString::fromUtf8(r.target.mid(q + 1))).queryItems(QUrl::FullyDecoded);
     return out;
 }
 
-class RecordingServer final : public httplib::Server {
-public:
-    std::atomic<bool> stopping{false};
-
-private:
-    bool process_and_close_socket(socket_t sock) override
-    {
-        RecordingStream stream(sock, stopping);
-        bool ok = false;
-        for (size_t left = keep_alive_max_count_; left > 0 && !stopping; --left) {
-            if (!stream.waitReadable(std::chrono::seconds(keep_alive_timeout_sec_)))
-                break;
-            stream.startRequest();
-            bool closed = false;
-            t_stream = &stream;
-            ok = process_request(stream, left == 1, closed, nullptr);
-            t_stream = nullptr;
-            if (!ok || closed || stream.dropped())
-                break;
-        }
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
-        return ok;
-    }
-};
+QByteArray responseBytes(const FixtureResponse &answer, bool close)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    for (const auto &[name, value] : answer.headers)
+        out += name + ": " + value + "\r\n";
+    if (!answer.contentType.isEmpty())
+        out += "Content-Type: " + answer.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    out += close ? "Connection: close\r\n" : "Connection: Keep-Alive\r\n";
+    return out + "\r\n" + answer.body;
+}
 
 } // namespace
 
@@ -243,12 +182,11 @@ nlohmann::ordered_json RecordedRequest::json() const
 }
 
 struct HttpFixtureServer::Impl {
-    RecordingServer server;
-    std::thread thread;
+    QThread thread;
+    QTcpServer *server = nullptr;  // lives on `thread`
     int port = 0;
 
     mutable std::mutex mutex;
-    std::condition_variable wake;
     std::map<std::pair<QByteArray, QString>, FixtureResponse> standing;
     std::map<std::pair<QByteArray, QString>, std::deque<FixtureResponse>> queued;
     Handler handler;
@@ -274,78 +212,91 @@ struct HttpFixtureServer::Impl {
         return std::nullopt;
     }
 
-    void serve(const httplib::Request &req, httplib::Response &res)
+    // Runs on the server thread. One request at a time per connection, as HTTP/1.1 without pipelining.
+    void serve(QTcpSocket *socket)
     {
-        RecordedRequest recorded;
-        recorded.method = QByteArray::fromStdString(req.method);
-        recorded.target = QByteArray::fromStdString(req.target);
-        const qsizetype q = recorded.target.indexOf('?');
-        recorded.path = QString::fromStdString(req.path);
-        if (q >= 0) {
-            const QUrlQuery query(QString::fromUtf8(recorded.target.mid(q + 1)));
-            recorded.query = query.queryItems(QUrl::FullyDecoded);
-        }
-        if (t_stream)
-            recorded.headers = headerLines(t_stream->record());
-        recorded.body = QByteArray::fromStdString(req.body);
-        {
-            std::lock_guard lock(mutex);
-            requests.append(recorded);
-        }
-
-        FixtureResponse answer;
-        if (auto found = answerFor(recorded)) {
-            answer = *found;
-        } else {
-            answer = FixtureResponse::json({{"code", 404}, {"message", "no fixture for this path"}}, 404);
-        }
-
-        if (answer.delay.count() > 0) {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, answer.delay, [this] { return server.stopping.load(); });
-        }
-        if (answer.drop || server.stopping) {
-            if (t_stream)
-                t_stream->drop();
-            return;
-        }
-        res.status = answer.status;
-        for (const auto &[name, value] : answer.headers)
-            res.set_header(name.toStdString(), value.toStdString());
-        if (!answer.contentType.isEmpty())
-            res.set_header("Content-Type", answer.contentType.toStdString());
-        res.body = answer.body.toStdString();
+        auto buffer = std::make_shared<QByteArray>();
+        auto busy = std::make_shared<bool>(false);
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [this, socket, buffer, busy, next] {
+            if (*busy)
+                return;
+            const std::optional<Parsed> parsed = parseRequest(*buffer);
+            if (!parsed)
+                return;
+            if (parsed->bad) {
+                socket->write(responseBytes(FixtureResponse::text(400, "bad request", "text/plain"), true));
+                socket->disconnectFromHost();
+                return;
+            }
+            buffer->remove(0, parsed->length);
+            {
+                std::lock_guard lock(mutex);
+                requests.append(parsed->request);
+            }
+            const FixtureResponse answer = answerFor(parsed->request).value_or(
+                FixtureResponse::json({{"code", 404}, {"message", "no fixture for this path"}}, 404));
+            const bool close = parsed->close;
+            auto reply = [socket, answer, close, busy, next] {
+                *busy = false;
+                if (answer.drop) {
+                    socket->abort();
+                    return;
+                }
+                socket->write(responseBytes(answer, close));
+                if (close)
+                    socket->disconnectFromHost();
+                else if (*next)
+                    (*next)();
+            };
+            *busy = true;
+            if (answer.delay.count() > 0)
+                QTimer::singleShot(answer.delay, socket, reply);
+            else
+                reply();
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer, next] {
+            buffer->append(socket->readAll());
+            if (*next)
+                (*next)();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, next] {
+            *next = nullptr;  // breaks the cycle of the shared callback
+            socket->deleteLater();
+        });
     }
 };
 
 HttpFixtureServer::HttpFixtureServer() : d(std::make_unique<Impl>())
 {
-    auto handler = [this](const httplib::Request &req, httplib::Response &res) { d->serve(req, res); };
-    const char *any = ".*";
-    d->server.Get(any, handler);
-    d->server.Post(any, handler);
-    d->server.Put(any, handler);
-    d->server.Patch(any, handler);
-    d->server.Delete(any, handler);
-    d->server.Options(any, handler);
-    d->port = d->server.bind_to_any_port("127.0.0.1");
-    if (d->port <= 0)
-        qFatal("fixture server: cannot bind a loopback port");
-    d->thread = std::thread([this] { d->server.listen_after_bind(); });
-    while (!d->server.is_running())
-        std::this_thread::yield();
+    d->thread.setObjectName(QStringLiteral("fixture-server"));
+    d->thread.start();
+    auto *server = new QTcpServer;
+    server->moveToThread(&d->thread);
+    QMetaObject::invokeMethod(server, [this, server] {
+        d->server = server;
+        if (!server->listen(QHostAddress::LocalHost, 0))
+            qFatal("fixture server: cannot bind a loopback port");
+        d->port = server->serverPort();
+        QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
+            while (QTcpSocket *socket = server->nextPendingConnection())
+                d->serve(socket);
+        });
+    }, Qt::BlockingQueuedConnection);
 }
 
 HttpFixtureServer::~HttpFixtureServer()
 {
-    {
-        std::lock_guard lock(d->mutex);
-        d->server.stopping = true;
-    }
-    d->wake.notify_all();
-    d->server.stop();
-    if (d->thread.joinable())
-        d->thread.join();
+    // Pending answers (delays) end with their connections; clients see the connection close.
+    QTcpServer *server = d->server;
+    QMetaObject::invokeMethod(server, [server] {
+        server->close();
+        for (QTcpSocket *socket : server->findChildren<QTcpSocket *>())
+            socket->abort();
+        delete server;
+    }, Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
 }
 
 int HttpFixtureServer::port() const

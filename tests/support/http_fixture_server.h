@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_to_string.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -54,7 +56,7 @@ struct RecordedRequest {
     nlohmann::ordered_json json() const;             // the body parsed (null when not JSON)
 };
 
-// A real HTTP/1.1 server on 127.0.0.1 (free port) running on its own threads, scripted per test.
+// A real HTTP/1.1 server on 127.0.0.1 (free port) running on its own thread, scripted per test.
 // Answers are looked up by method and decoded path: one-shot answers queued with enqueue() are used
 // first, in order; then the standing answer set with on(); then the request handler; else 404.
 class HttpFixtureServer {

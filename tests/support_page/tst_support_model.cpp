@@ -4,6 +4,7 @@
 
 #include "../account/session_fixture.h"
 #include "support/test_watchdog.h"
+#include "support/json_to_string.h"
 
 #include <QtTest>
 

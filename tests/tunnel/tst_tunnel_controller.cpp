@@ -5,6 +5,7 @@
 #include "core/vpn/diagnostic_ticket.h"
 #include "core/vpn/wireguard_keys.h"
 #include "support/test_watchdog.h"
+#include "support/json_to_string.h"
 
 #include <QFile>
 #include <QQmlComponent>

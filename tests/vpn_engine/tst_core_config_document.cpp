@@ -1,6 +1,7 @@
 #include "core/settings/app_settings.h"
 #include "core/vpn/core_config_document.h"
 #include "support/devcore_fixture.h"
+#include "support/json_to_string.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,8 @@ private slots:
     {
         QFETCH(QString, protocol);
         QFETCH(QString, mode);
+        if (!test::devcoreBuilt())
+            QSKIP(test::kNoDevcoreReason);
         QTemporaryDir dir;
         const QString core = test::installDevcore(dir.path());
         QVERIFY(!core.isEmpty());

@@ -250,6 +250,8 @@ private slots:
     // into the program's kill-on-close job.
     void engineOnWindowsHost()
     {
+        if (!test::devcoreBuilt())
+            QSKIP(test::kNoDevcoreReason);
         test::Watchdog watchdog(30000);
         QTemporaryDir data;
         QTemporaryDir bin;
