@@ -54,3 +54,20 @@ torvel_wine_prefix() {
   fi
   wineserver --wait
 }
+
+# torvel_wait_for <seconds> <command...>: polls the condition every 0.2 s.
+torvel_wait_for() {
+  local limit=$(( $1 * 5 )); shift
+  for ((i = 0; i < limit; i++)); do "$@" && return 0; sleep 0.2; done
+  return 1
+}
+
+# Starts Xvfb on a free display, exports DISPLAY and sets TORVEL_XVFB_PID.
+torvel_xvfb_start() {
+  local fd display
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+  TORVEL_XVFB_PID=$!
+  read -r -t 30 display <&"$fd" || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$display"
+}
