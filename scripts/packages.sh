@@ -8,7 +8,7 @@ TORVEL_PACKAGES=(
   qcoro-qt6-dev nlohmann-json3-dev libsodium-dev
   libcpp-httplib-dev libsqlite3-dev libssl-dev openssl
   fonts-noto-cjk fonts-noto-color-emoji
-  iproute2 procps util-linux
+  iproute2 procps util-linux mingw-w64
 )
 
 # Installs whatever of TORVEL_PACKAGES is missing; does nothing when all are present.
