@@ -6,6 +6,7 @@
 #include "runner/command_line.h"
 #include "runner/end_signals.h"
 #include "runner/host_window.h"
+#include "runner/machine_renderer.h"
 #include "runner/orderly_exit.h"
 #include "runner/single_instance.h"
 #include "runner/tray_icon.h"
@@ -38,6 +39,7 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
         return 0;
     }
 
+    adoptRendererForThisMachine();
     QQmlEngine engine;
     HostWindow window;
 

@@ -1,0 +1,44 @@
+#include "runner/machine_renderer.h"
+
+#include "runner/renderer_choice.h"
+
+#include <QDir>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
+
+namespace torvel::shell {
+
+bool hasRenderNode(const QString &driDir)
+{
+    return !QDir(driDir).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+}
+
+QString readOpenGlRenderer()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        return {};
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return {};
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = name ? QString::fromUtf8(name) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+
+void adoptRendererForThisMachine()
+{
+#ifdef Q_OS_LINUX
+    const RendererChoice choice = chooseQuickRenderer(QProcessEnvironment::systemEnvironment(), hasRenderNode(), readOpenGlRenderer);
+    if (choice.renderer == QuickRenderer::Software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    qInfo().noquote() << "[renderer]" << (choice.renderer == QuickRenderer::Software ? "software:" : "default:") << choice.reason;
+#endif
+}
+
+} // namespace torvel::shell
