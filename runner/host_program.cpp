@@ -2,18 +2,24 @@
 
 #include "app/app_main.h"
 #include "app/first_frame_marker.h"
+#include "app/root_state.h"
+#include "core/config/config_repository.h"
 #include "core/window/method_channel.h"
+#include "features/status/remote_control.h"
 #include "runner/command_line.h"
 #include "runner/end_signals.h"
 #include "runner/host_window.h"
 #include "runner/machine_renderer.h"
 #include "runner/orderly_exit.h"
+#include "runner/remote_client.h"
 #include "runner/single_instance.h"
 #include "runner/tray_icon.h"
 #include "runner/win/platform_win.h"
 #include "runner/window_channel_handler.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCursor>
 #include <QPointer>
 #include <QQmlEngine>
@@ -22,11 +28,32 @@
 
 namespace torvel::shell {
 
+namespace {
+
+// "--quit" from the command line: the orderly end the tray menu's "退出Torvel VPN" starts,
+// answered once the tunnel is down.
+QCoro::Task<RemoteReply> quitProgram(QPointer<OrderlyExit> orderlyExit)
+{
+    if (orderlyExit && !orderlyExit->finished()) {
+        orderlyExit->request();
+        if (orderlyExit && !orderlyExit->finished())
+            co_await qCoro(orderlyExit.data(), &OrderlyExit::done);
+    }
+    co_return RemoteReply{0, QStringLiteral("已退出"), {}};
+}
+
+} // namespace
+
 int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication *)> started)
 {
 #ifdef Q_OS_WIN
     win::attachConsole();
 #endif
+    const CommandLineRequest request = parseCommandLine(hostArguments(argc, argv));
+    if (request.kind != CommandLineRequest::Kind::Start) {
+        QCoreApplication commandLine(argc, argv);
+        return runCommandLineRequest(request, SingleInstance::defaultKey());
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TorvelVPN"));
     QApplication::setQuitOnLastWindowClosed(false);  // closing only hides the window
@@ -73,6 +100,14 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
         return []() -> QCoro::Task<void> { co_return; }();
     });
 
+    RemoteControl remote(application->rootState()->session(), application->rootState()->tunnel());
+    QPointer<OrderlyExit> exitForCommands(&orderlyExit);
+    instance.setCommandHandler([&remote, exitForCommands](RemoteCommand command) {
+        if (command.verb == QLatin1String("quit"))
+            return quitProgram(exitForCommands);
+        return remote.run(command.verb, command.argument);
+    });
+
     QObject::connect(&window, &HostWindow::firstFrameShown, &window, [&tray, &orderlyExit] {
         if (!orderlyExit.requested())
             tray->add();
@@ -86,6 +121,7 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
     if (started)
         started(application);
     const int code = app.exec();
+    instance.setCommandHandler({});
     ChannelMessenger::instance()->setHandler(QStringLiteral("torvel/window"), {});
     return code;
 }

@@ -1,12 +1,31 @@
 #include "runner/single_instance.h"
 
 #include <QCoreApplication>
+#include "runner/instance_messages.h"
+#include "runner/peer_user.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QPointer>
 
 namespace torvel::shell {
+
+namespace {
+
+const QString kShow = QStringLiteral("show");
+
+// Runs one command and writes its reply, unless the asker hung up meanwhile.
+QCoro::Task<void> answer(QPointer<QLocalSocket> socket, QCoro::Task<RemoteReply> work)
+{
+    const RemoteReply reply = co_await std::move(work);
+    if (!socket)
+        co_return;
+    socket->write(encodeReply(reply));
+    socket->flush();
+}
+
+} // namespace
 
 QString SingleInstance::defaultKey()
 {
@@ -18,20 +37,48 @@ QString SingleInstance::defaultKey()
 SingleInstance::SingleInstance(QString key, QObject *parent) : QObject(parent), _key(std::move(key))
 {
     connect(&_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = _server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains("show")) {
-                    socket->write("ok");
-                    socket->flush();
-                    emit activationRequested();
-                }
-            });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        }
+        while (QLocalSocket *socket = _server.nextPendingConnection())
+            accept(socket);
     });
 }
 
 SingleInstance::~SingleInstance() = default;
+
+void SingleInstance::accept(QLocalSocket *socket)
+{
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!peerIsThisUser(socket->socketDescriptor())) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        bool overflow = false;
+        while (const std::optional<QByteArray> line = takeLine(*buffer, overflow))
+            serve(socket, *line);
+        if (overflow)
+            socket->abort();
+    });
+}
+
+void SingleInstance::serve(QLocalSocket *socket, const QByteArray &line)
+{
+    const std::optional<RemoteCommand> command = decodeRequest(line);
+    if (command && command->verb == kShow) {
+        socket->write(encodeReply({}));
+        socket->flush();
+        emit activationRequested();
+        return;
+    }
+    if (!command || !_commands) {
+        socket->write(encodeReply({1, {}, QStringLiteral("程序无法执行这个命令")}));
+        socket->flush();
+        return;
+    }
+    answer(QPointer<QLocalSocket>(socket), _commands(*command));
+}
 
 bool SingleInstance::acquire()
 {
@@ -65,9 +112,18 @@ bool SingleInstance::activateRunning(int timeoutMs)
     socket.connectToServer(_key);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write("show");
+    socket.write(encodeRequest({kShow, {}}));
     socket.flush();
-    return socket.waitForReadyRead(timeoutMs) && socket.readAll().contains("ok");
+    QByteArray buffer;
+    bool overflow = false;
+    while (socket.waitForReadyRead(timeoutMs)) {
+        buffer += socket.readAll();
+        if (const std::optional<QByteArray> line = takeLine(buffer, overflow))
+            return decodeReply(*line).has_value();
+        if (overflow)
+            return false;
+    }
+    return false;
 }
 
 } // namespace torvel::shell

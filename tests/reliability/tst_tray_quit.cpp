@@ -73,11 +73,9 @@ class TstTrayQuit : public QObject {
         run.replace(QLatin1Char(' '), QLatin1Char('-'));
         _data = _program->dataDir(run);
         _temp = _program->tempDir(run);
-        QProcessEnvironment env = _program->environment(run);
+        const QProcessEnvironment env = _program->environment(run);
         if (env.isEmpty())
             return false;
-        env.insert(QStringLiteral("TORVEL_CONTROLLER_ADDRESS"), QStringLiteral("127.0.0.1:19090"));
-        env.insert(QStringLiteral("TORVEL_CONTROLLER_SECRET"), QString::fromLatin1(kControllerSecret));
         _host = std::make_unique<QProcess>();
         _host->setProcessEnvironment(env);
         _host->start(QStringLiteral(TORVEL_TRAY_QUIT_HOST), {});
@@ -147,7 +145,7 @@ private slots:
         TORVEL_REQUIRE_NETNS();
         QVERIFY(_dir.isValid());
         _program = std::make_unique<test::LocalProgram>(_dir.path());
-        QVERIFY2(_program->start({.faults = true}), qPrintable(_program->log()));
+        QVERIFY2(_program->start({.faults = true, .controllerSecret = kControllerSecret}), qPrintable(_program->log()));
         _core = _program->corePath();
     }
 

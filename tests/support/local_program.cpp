@@ -15,6 +15,7 @@ LocalProgram::~LocalProgram() { stop(); }
 
 bool LocalProgram::start(const Options &options)
 {
+    _controllerSecret = options.controllerSecret;
     DevserviceProcess::Options serviceOptions;
     serviceOptions.seedDemo = true;
     serviceOptions.faults = options.faults;
@@ -63,6 +64,10 @@ QProcessEnvironment LocalProgram::environment(const QString &run) const
     env.insert(QStringLiteral("TORVEL_DATA_DIR"), dataDir(run));
     env.insert(QStringLiteral("TORVEL_CORE_DIR"), coreDir());
     env.insert(QStringLiteral("TMPDIR"), tempDir(run));
+    if (!_controllerSecret.isEmpty()) {
+        env.insert(QStringLiteral("TORVEL_CONTROLLER_ADDRESS"), QStringLiteral("127.0.0.1:19090"));
+        env.insert(QStringLiteral("TORVEL_CONTROLLER_SECRET"), QString::fromLatin1(_controllerSecret));
+    }
     return env;
 }
 

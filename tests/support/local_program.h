@@ -2,6 +2,7 @@
 
 #include "support/devservice_process.h"
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -18,6 +19,9 @@ public:
     struct Options {
         QString nodesFile;   // the service's nodes instead of the demo's
         bool faults = false; // the service's fault switches
+        // When set, the core's controller listens on a fixed loopback address with this secret
+        // (a test that looks for leaked secrets knows it); otherwise the program picks both.
+        QByteArray controllerSecret;
     };
 
     // Everything lives under `folder`, which must exist.
@@ -36,7 +40,7 @@ public:
 
     // The settings of one run of the program: data folder <folder>/<run>/data, temporary folder
     // <folder>/<run>/tmp (the single-instance lock and the tray log), every address the local
-    // service's. Empty when the folders cannot be made.
+    // service's (and the controller's, when a secret was given). Empty when the folders cannot be made.
     QProcessEnvironment environment(const QString &run) const;
 
     QString dataDir(const QString &run) const;
@@ -45,6 +49,7 @@ public:
 private:
     QString _folder;
     QString _core;
+    QByteArray _controllerSecret;
     std::unique_ptr<DevserviceProcess> _service;
 };
 
