@@ -155,10 +155,7 @@ private slots:
         _core = test::installDevcoreWithRuleSets(_dir.filePath(QStringLiteral("bin")));
         QVERIFY(!_core.isEmpty());
 
-        DevserviceProcess::Options options;
-        options.seedDemo = true;
-        options.faults = true;
-        _service = std::make_unique<DevserviceProcess>(options);
+        _service = std::make_unique<DevserviceProcess>(DevserviceProcess::Options::demoWithFaults());
         QVERIFY2(_service->start(), qPrintable(_service->log()));
         _gate = std::make_unique<TunnelGate>(_service->port());
         QVERIFY(_gate->listen());

@@ -40,6 +40,15 @@ public:
         QString configFile;           // --config
         QString nodesFile;            // --nodes
         QStringList extraArguments;
+
+        // The demo account and its nodes, with the fault switches (the scenario tests' service).
+        static Options demoWithFaults()
+        {
+            Options options;
+            options.seedDemo = true;
+            options.faults = true;
+            return options;
+        }
     };
 
     struct Reply {
