@@ -17,11 +17,11 @@ namespace torvel::test {
 class LocalProgram {
 public:
     struct Options {
-        QString nodesFile;   // the service's nodes instead of the demo's
+        QString nodesFile{}; // the service's nodes instead of the demo's
         bool faults = false; // the service's fault switches
         // When set, the core's controller listens on a fixed loopback address with this secret
         // (a test that looks for leaked secrets knows it); otherwise the program picks both.
-        QByteArray controllerSecret;
+        QByteArray controllerSecret{};
     };
 
     // Everything lives under `folder`, which must exist.
