@@ -1,9 +1,9 @@
 #include "runner/single_instance.h"
 
-#include <QCoreApplication>
 #include "runner/instance_messages.h"
 #include "runner/peer_user.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
