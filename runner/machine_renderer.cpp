@@ -3,10 +3,13 @@
 #include "runner/renderer_choice.h"
 
 #include <QDir>
+#include <QQuickWindow>
+#include <QtGui/qtguiglobal.h>
+#if QT_CONFIG(opengl)
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QQuickWindow>
+#endif
 
 namespace torvel::shell {
 
@@ -17,6 +20,9 @@ bool hasRenderNode(const QString &driDir)
 
 QString readOpenGlRenderer()
 {
+#if !QT_CONFIG(opengl)
+    return {}; // a Qt built without OpenGL (the Windows one) has no such renderer to read
+#else
     QOpenGLContext context;
     if (!context.create())
         return {};
@@ -29,6 +35,7 @@ QString readOpenGlRenderer()
     const QString renderer = name ? QString::fromUtf8(name) : QString();
     context.doneCurrent();
     return renderer;
+#endif
 }
 
 void adoptRendererForThisMachine()

@@ -5,6 +5,7 @@
 // the one before left.
 #include "core/vpn/engine_host_linux.h"
 #include "support/devcore_fixture.h"
+#include "support/devcore_leftovers.h"
 #include "support/local_program.h"
 #include "support/netns.h"
 #include "support/test_watchdog.h"
