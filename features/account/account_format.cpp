@@ -1,4 +1,4 @@
-#include "features/shell/account_format.h"
+#include "features/account/account_format.h"
 
 namespace torvel::account {
 

@@ -4,7 +4,7 @@
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "core/session/session_controller.h"
-#include "features/shell/commerce_format.h"
+#include "features/plans/commerce_format.h"
 
 #include <stdexcept>
 

@@ -1,11 +1,11 @@
-#include "features/shell/account_model.h"
+#include "features/account/account_model.h"
 
 #include "app/app_services.h"
 #include "core/session/session_controller.h"
 #include "core/vpn/tunnel_controller.h"
-#include "features/shell/account_format.h"
+#include "features/account/account_format.h"
+#include "features/plans/commerce_format.h"
 #include "features/settings/settings_model.h"
-#include "features/shell/commerce_format.h"
 
 namespace torvel {
 

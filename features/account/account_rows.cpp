@@ -1,6 +1,6 @@
 #include "features/account/account_rows.h"
 
-#include "features/shell/commerce_format.h"
+#include "features/plans/commerce_format.h"
 
 #include <QTimeZone>
 

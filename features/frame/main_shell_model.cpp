@@ -1,7 +1,7 @@
-#include "features/shell/main_shell_model.h"
+#include "features/frame/main_shell_model.h"
 
 #include "app/app_services.h"
-#include "features/shell/shell_navigator.h"
+#include "features/frame/shell_navigator.h"
 #include "features/welfare/welfare_routes.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "features/shell/shell_navigator.h"
+#include "features/frame/shell_navigator.h"
 
 #include <QQmlEngine>
 

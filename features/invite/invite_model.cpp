@@ -1,4 +1,4 @@
-#include "features/shell/invite_model.h"
+#include "features/invite/invite_model.h"
 
 #include "app/app_services.h"
 #include "core/config/config_repository.h"
@@ -6,7 +6,7 @@
 #include "core/net/error_wording.h"
 #include "core/session/session_controller.h"
 #include "features/auth/invite_binding.h"
-#include "features/shell/commerce_format.h"
+#include "features/plans/commerce_format.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

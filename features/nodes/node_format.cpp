@@ -1,4 +1,4 @@
-#include "features/shell/node_format.h"
+#include "features/nodes/node_format.h"
 
 #include "features/home/home_format.h"
 

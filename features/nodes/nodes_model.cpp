@@ -1,4 +1,4 @@
-#include "features/shell/nodes_model.h"
+#include "features/nodes/nodes_model.h"
 
 #include "core/vpn/tunnel_probes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/home/connection_services.h"
-#include "features/shell/node_format.h"
+#include "features/nodes/node_format.h"
 
 #include <QAbstractListModel>
 #include <QHash>

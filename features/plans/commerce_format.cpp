@@ -1,4 +1,4 @@
-#include "features/shell/commerce_format.h"
+#include "features/plans/commerce_format.h"
 
 #include <QJsonDocument>
 

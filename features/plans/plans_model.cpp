@@ -1,4 +1,4 @@
-#include "features/shell/plans_model.h"
+#include "features/plans/plans_model.h"
 
 #include "app/app_services.h"
 #include "core/config/config_repository.h"
@@ -6,8 +6,8 @@
 #include "core/net/error_wording.h"
 #include "core/platform/open_url.h"
 #include "core/session/session_controller.h"
-#include "features/shell/account_format.h"
-#include "features/shell/commerce_format.h"
+#include "features/account/account_format.h"
+#include "features/plans/commerce_format.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 // The account tab: byte and date wording, every text of both layouts from the session's profile,
 // and the two sign-outs.
-#include "features/shell/account_format.h"
-#include "features/shell/account_model.h"
+#include "features/account/account_format.h"
+#include "features/account/account_model.h"
 
 #include "session_fixture.h"
 #include "support/test_watchdog.h"

@@ -10,8 +10,8 @@
 #include "core/net/api_client.h"
 #include "core/platform/open_url.h"
 #include "core/session/session_controller.h"
-#include "features/shell/plans_model.h"
-#include "features/shell/shell_navigator.h"
+#include "features/frame/shell_navigator.h"
+#include "features/plans/plans_model.h"
 
 #include "support/coro_wait.h"
 #include "support/devservice_cashier.h"

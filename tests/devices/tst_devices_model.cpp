@@ -1,7 +1,7 @@
 // The devices screen: relative times, short ids, platforms, this machine's row, loading and
 // the remote sign-out with its reload.
 #include "features/account/account_rows.h"
-#include "features/account/devices_model.h"
+#include "features/account/devices/devices_model.h"
 
 #include "../account/session_fixture.h"
 #include "support/test_watchdog.h"

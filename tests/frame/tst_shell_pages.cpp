@@ -2,9 +2,9 @@
 // switches the visible tab while every tab stays built, and the settings rows react to taps.
 #include "app/app_main.h"
 #include "controls/torvel_theme.h"
+#include "features/frame/main_shell_model.h"
+#include "features/frame/shell_navigator.h"
 #include "features/settings/settings_model.h"
-#include "features/shell/main_shell_model.h"
-#include "features/shell/shell_navigator.h"
 #include "features/welfare/welfare_routes.h"
 #include "support/qml_warning_guard.h"
 #include "support/screen_driver.h"

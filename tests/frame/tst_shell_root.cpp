@@ -4,9 +4,9 @@
 #include "app/app_services.h"
 #include "controls/torvel_theme.h"
 #include "features/auth/login_model.h"
+#include "features/frame/main_shell_model.h"
+#include "features/frame/shell_navigator.h"
 #include "features/settings/settings_model.h"
-#include "features/shell/main_shell_model.h"
-#include "features/shell/shell_navigator.h"
 #include "support/http_fixture_server.h"
 #include "support/test_watchdog.h"
 

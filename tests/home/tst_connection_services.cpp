@@ -1,6 +1,6 @@
 #include "features/home/app_connection_services.h"
 #include "features/home/home_model.h"
-#include "features/shell/nodes_model.h"
+#include "features/nodes/nodes_model.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 

@@ -2,7 +2,7 @@
 // summary, the copy button, the error line and the late binding of a friend's code.
 #include "controls/torvel_theme.h"
 #include "core/config/config_repository.h"
-#include "features/shell/invite_model.h"
+#include "features/invite/invite_model.h"
 
 #include "../account/session_fixture.h"
 #include "support/screen_driver.h"

@@ -1,5 +1,5 @@
-#include "features/shell/node_format.h"
-#include "features/shell/nodes_model.h"
+#include "features/nodes/node_format.h"
+#include "features/nodes/nodes_model.h"
 #include "home/fake_connection_services.h"
 #include "nodes/blackhole.h"
 #include "support/test_watchdog.h"

@@ -1,4 +1,4 @@
-#include "features/shell/nodes_model.h"
+#include "features/nodes/nodes_model.h"
 #include "home/fake_connection_services.h"
 #include "home/screen_harness.h"
 #include "nodes/blackhole.h"

@@ -1,6 +1,6 @@
 // The orders screen: status chips and colours, missing members, local time, and the load states.
 #include "features/account/account_rows.h"
-#include "features/account/orders_model.h"
+#include "features/account/orders/orders_model.h"
 
 #include "../account/session_fixture.h"
 #include "support/test_watchdog.h"

@@ -1,5 +1,5 @@
 // Money, badges, unit words, perks and subtitles of the plans screen.
-#include "features/shell/commerce_format.h"
+#include "features/plans/commerce_format.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 // The plans screen's state and purchase flow against the HTTP fixture server: plan rows, the
 // selection fallback, channels, the order body, the failures, polling and the success dialog.
 #include "core/config/config_repository.h"
-#include "features/shell/account_format.h"
-#include "features/shell/plans_model.h"
+#include "features/account/account_format.h"
+#include "features/plans/plans_model.h"
 
 #include "../account/session_fixture.h"
-#include "support/test_watchdog.h"
 #include "support/json_to_string.h"
+#include "support/test_watchdog.h"
 
 #include <QtTest>
 

@@ -5,8 +5,8 @@
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/session/session_controller.h"
-#include "features/shell/account_format.h"
-#include "features/shell/plans_model.h"
+#include "features/account/account_format.h"
+#include "features/plans/plans_model.h"
 
 #include "support/coro_wait.h"
 #include "support/devservice_cashier.h"

@@ -7,7 +7,7 @@
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/session/session_controller.h"
-#include "features/shell/plans_model.h"
+#include "features/plans/plans_model.h"
 #include "features/welfare/welfare_routes.h"
 
 #include "support/coro_wait.h"

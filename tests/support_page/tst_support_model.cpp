@@ -1,10 +1,10 @@
 // The support screen: ticket chips and lines, the form's trimmed-subject rule, submission with
 // its two dialogs, and the reload after a submission.
-#include "features/account/support_model.h"
+#include "features/account/support/support_model.h"
 
 #include "../account/session_fixture.h"
-#include "support/test_watchdog.h"
 #include "support/json_to_string.h"
+#include "support/test_watchdog.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
-#include "features/account/devices_model.h"
+#include "features/account/devices/devices_model.h"
 
 #include "core/auth/auth_service.h"
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "core/session/session_controller.h"
 #include "features/account/account_rows.h"
-#include "features/shell/commerce_format.h"
+#include "features/plans/commerce_format.h"
 
 #include <algorithm>
 

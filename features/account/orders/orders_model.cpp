@@ -1,8 +1,8 @@
-#include "features/account/orders_model.h"
+#include "features/account/orders/orders_model.h"
 
 #include "core/net/api_client.h"
 #include "features/account/account_rows.h"
-#include "features/shell/commerce_format.h"
+#include "features/plans/commerce_format.h"
 
 namespace torvel {
 

@@ -1,9 +1,9 @@
-#include "features/account/support_model.h"
+#include "features/account/support/support_model.h"
 
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "features/account/account_rows.h"
-#include "features/shell/commerce_format.h"
+#include "features/plans/commerce_format.h"
 
 namespace torvel {
 
