@@ -70,13 +70,11 @@ Item {
         }
     }
 
-    BottomSheet {
+    RoutingPickerSheet {
         id: routingPicker
-        objectName: "routingPickerPopup"
-        RoutingPicker {
-            width: parent.width
-            model: homeModel
-            onPicked: (mode) => { routingPicker.close(); homeModel.pickRoutingMode(mode) }
-        }
+        options: homeModel.routingOptions
+        note: "修改后需重新连接生效"
+        accent: TorvelColors.primary
+        onChosen: (mode) => homeModel.pickRoutingMode(mode)
     }
 }

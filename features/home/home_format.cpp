@@ -46,15 +46,6 @@ QString _protoLabel(const QString &protocol)
     return QStringLiteral("WireGuard");
 }
 
-QString _routeModeLabel(const QString &mode)
-{
-    if (mode == QLatin1String("global"))
-        return QStringLiteral("全局代理");
-    if (mode == QLatin1String("direct"))
-        return QStringLiteral("全局直连");
-    return QStringLiteral("智能分流");
-}
-
 bool _needsSubscription(const std::optional<QString> &error)
 {
     const QString t = error.value_or(QString()).toLower();

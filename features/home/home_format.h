@@ -63,7 +63,6 @@ QString _durationText(const std::optional<QDateTime> &since, const QDateTime &no
 // The wide home's variant: "00:00:00" when there is no start time.
 QString _dur(const std::optional<QDateTime> &since, const QDateTime &now = QDateTime::currentDateTime());
 QString _protoLabel(const QString &protocol);
-QString _routeModeLabel(const QString &mode);
 bool _needsSubscription(const std::optional<QString> &error);
 std::optional<QString> _proxyHost(const TunnelFacts &t);
 QString _maskIp(const std::optional<QString> &text);

@@ -1,6 +1,7 @@
 #include "features/home/home_model.h"
 
 #include "core/ui/flags.h"
+#include "features/status/routing_modes.h"
 #include "features/status/tunnel_wording.h"
 
 namespace torvel {
@@ -29,17 +30,6 @@ constexpr LogLine kLog[] = {
     {"00:01", "内核启动，接管全局流量", "已停止加密隧道"},
     {"00:02", "正在与节点握手", "清理本地状态"},
     {"—", "等待出口校验…", "等待完成…"},
-};
-
-struct RoutingOption {
-    const char *id;
-    const char *title;
-    const char *description;
-};
-constexpr RoutingOption kRouting[] = {
-    {"smart", "智能分流", "国内网站直连，国外走代理（推荐）"},
-    {"global", "全局代理", "所有流量都经过代理"},
-    {"direct", "全局直连", "不走代理，仅用于排查问题"},
 };
 
 QString u(const char *text) { return QString::fromUtf8(text); }
@@ -447,16 +437,7 @@ QVariantList HomeModel::busyLog() const
 
 QVariantList HomeModel::routingOptions() const
 {
-    QVariantList out;
-    for (const RoutingOption &o : kRouting) {
-        QVariantMap row;
-        row["id"] = u(o.id);
-        row["title"] = u(o.title);
-        row["description"] = u(o.description);
-        row["selected"] = _t.routingMode == u(o.id);
-        out << row;
-    }
-    return out;
+    return routingModeRows(_t.routingMode);
 }
 
 void HomeModel::primaryAction()

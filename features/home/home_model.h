@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/home/connection_services.h"
+#include "features/status/routing_modes.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -112,7 +113,7 @@ public:
     QString dialTitle() const;
     QString dialLine() const;
     bool showHint() const { return !connected(); }
-    QString routeModeLabel() const { return home::_routeModeLabel(_t.routingMode); }
+    QString routeModeLabel() const { return routingModeTitle(_t.routingMode); }
     QString routingMode() const { return _t.routingMode; }
     bool showSubscribe() const;
     bool showFailure() const;

@@ -3,26 +3,11 @@
 #include "app/app_services.h"
 #include "controls/torvel_dialogs.h"
 #include "core/net/error_wording.h"
+#include "features/status/routing_modes.h"
 
 #include <QVariantMap>
 
 namespace torvel {
-
-namespace {
-
-struct RoutingOption {
-    const char16_t *id;
-    const char16_t *title;
-    const char16_t *description;
-};
-
-constexpr RoutingOption kRoutingOptions[] = {
-    {u"smart", u"智能分流", u"国内网站直连，国外走代理（推荐）"},
-    {u"global", u"全局代理", u"所有流量都经过代理"},
-    {u"direct", u"全局直连", u"不走代理，仅用于排查问题"},
-};
-
-} // namespace
 
 SettingsModel::SettingsModel(QObject *parent)
     : QObject(parent)
@@ -59,15 +44,6 @@ QString SettingsModel::routingMode() const
     return _tunnel ? _tunnel->routingMode() : QStringLiteral("smart");
 }
 
-QString SettingsModel::routingLabelFor(const QString &mode)
-{
-    if (mode == u"global")
-        return QStringLiteral("全局代理");
-    if (mode == u"direct")
-        return QStringLiteral("全局直连");
-    return QStringLiteral("智能分流");
-}
-
 QString SettingsModel::onOffText(bool on)
 {
     return on ? QStringLiteral("已开启") : QStringLiteral("已关闭");
@@ -75,16 +51,7 @@ QString SettingsModel::onOffText(bool on)
 
 QVariantList SettingsModel::routingOptions() const
 {
-    const QString mode = routingMode();
-    QVariantList list;
-    for (const RoutingOption &o : kRoutingOptions) {
-        const QString id = QString::fromUtf16(o.id);
-        list.append(QVariantMap{{QStringLiteral("id"), id},
-                                {QStringLiteral("title"), QString::fromUtf16(o.title)},
-                                {QStringLiteral("description"), QString::fromUtf16(o.description)},
-                                {QStringLiteral("current"), id == mode}});
-    }
-    return list;
+    return routingModeRows(routingMode());
 }
 
 QString SettingsModel::versionText() const

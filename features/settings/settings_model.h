@@ -2,6 +2,7 @@
 
 #include "core/vpn/auto_reconnect.h"
 #include "core/vpn/tunnel_controller.h"
+#include "features/status/routing_modes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,7 +44,7 @@ public:
     void setAutoReconnectSwitch(AutoReconnect *autoReconnect);
 
     QString routingMode() const;
-    QString routingLabel() const { return routingLabelFor(routingMode()); }
+    QString routingLabel() const { return routingModeTitle(routingMode()); }
     bool autoReconnect() const { return !_autoReconnect || _autoReconnect->enabled(); }
     bool diagnostics() const { return _diagnostics; }
     QString autoReconnectText() const { return onOffText(autoReconnect()); }
@@ -55,7 +56,6 @@ public:
     int waitNoticeMs() const { return _waitNoticeMs; }
     void setWaitNoticeMs(int ms);
 
-    static QString routingLabelFor(const QString &mode);
     static QString onOffText(bool on);
 
     Q_INVOKABLE void toggleAutoReconnect();

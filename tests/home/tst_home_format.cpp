@@ -1,5 +1,6 @@
 #include "core/ui/flags.h"
 #include "features/home/home_format.h"
+#include "features/status/routing_modes.h"
 
 #include <QtTest>
 
@@ -73,10 +74,10 @@ private slots:
         QCOMPARE(_protoLabel("wireguard"), "WireGuard");
         QCOMPARE(_protoLabel("reality"), "WireGuard");
         QCOMPARE(_protoLabel(""), "WireGuard");
-        QCOMPARE(_routeModeLabel("global"), QStringLiteral("全局代理"));
-        QCOMPARE(_routeModeLabel("direct"), QStringLiteral("全局直连"));
-        QCOMPARE(_routeModeLabel("smart"), QStringLiteral("智能分流"));
-        QCOMPARE(_routeModeLabel("GLOBAL"), QStringLiteral("智能分流"));
+        QCOMPARE(routingModeTitle("global"), QStringLiteral("全局代理"));
+        QCOMPARE(routingModeTitle("direct"), QStringLiteral("全局直连"));
+        QCOMPARE(routingModeTitle("smart"), QStringLiteral("智能分流"));
+        QCOMPARE(routingModeTitle("GLOBAL"), QStringLiteral("智能分流"));
     }
 
     void needsSubscription_data()

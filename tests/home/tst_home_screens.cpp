@@ -245,7 +245,7 @@ private slots:
         svc.facts.routingMode = QStringLiteral("smart");
         ScreenHarness h(&svc);
         QVERIFY(h.show(420, 860, QStringLiteral("HomePage { id: page; anchors.fill: parent; Component.onCompleted: page.pickRoutingMode() }")));
-        QObject *popup = h.find("routingPickerPopup");
+        QObject *popup = h.find("routingPicker");
         QVERIFY(popup);
         QTRY_VERIFY(popup->property("opened").toBool());
         h.screenshot("routing-picker");

@@ -3,6 +3,7 @@
 #include "controls/torvel_dialogs.h"
 #include "controls/torvel_theme.h"
 #include "features/settings/settings_model.h"
+#include "features/status/routing_modes.h"
 #include "support/screen_driver.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
@@ -71,7 +72,7 @@ private slots:
     {
         QFETCH(QString, mode);
         QFETCH(QString, label);
-        QCOMPARE(SettingsModel::routingLabelFor(mode), label);
+        QCOMPARE(routingModeTitle(mode), label);
     }
 
     void rowsFollowTheTunnelAndThePicker()
@@ -84,7 +85,7 @@ private slots:
         const QVariantList options = m.routingOptions();
         QCOMPARE(options.size(), 3);
         QCOMPARE(options.at(0).toMap().value("description").toString(), QStringLiteral("国内网站直连，国外走代理（推荐）"));
-        QVERIFY(options.at(0).toMap().value("current").toBool());
+        QVERIFY(options.at(0).toMap().value("selected").toBool());
         QCOMPARE(m.versionText(), QStringLiteral("2026-11-14 · 1.0.20261114.27 · PC 暖白皮肤"));
 
         // Closing the sheet without a choice changes nothing.
@@ -97,8 +98,8 @@ private slots:
         QTRY_COMPARE(rig.tunnel->routingMode(), QStringLiteral("global"));
         QVERIFY(changed.count() >= 1);
         QCOMPARE(m.routingLabel(), QStringLiteral("全局代理"));
-        QVERIFY(m.routingOptions().at(1).toMap().value("current").toBool());
-        QVERIFY(!m.routingOptions().at(0).toMap().value("current").toBool());
+        QVERIFY(m.routingOptions().at(1).toMap().value("selected").toBool());
+        QVERIFY(!m.routingOptions().at(0).toMap().value("selected").toBool());
     }
 
     // "自动重连" is the stored switch: a tap flips it for every screen and the next run; the

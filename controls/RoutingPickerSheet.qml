@@ -4,13 +4,18 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Torvel
 
-// The routing-mode bottom sheet: one card per option, the current one highlighted. A tap on a
-// card answers its identifier; closing the sheet any other way answers nothing.
+// The routing-mode bottom sheet (home and settings): one card per option (id, title, description,
+// selected), the current one highlighted. A tap on a card closes the sheet and answers its
+// identifier; closing the sheet any other way answers nothing.
 Popup {
     id: sheet
     objectName: "routingPicker"
 
     property var options: []
+    // The line under the title and the colour of the current mode's card: each page words and
+    // colours its sheet as its own surroundings do.
+    property string note: "修改后会自动重连生效"
+    property color accent: TorvelColors.blue
     signal chosen(string identifier)
 
     parent: T.Overlay.overlay
@@ -65,7 +70,7 @@ Popup {
             textFormat: Text.PlainText
             Layout.topMargin: 4
             Layout.leftMargin: 20
-            text: "修改后会自动重连生效"
+            text: sheet.note
             font.pixelSize: 12
             color: TorvelColors.textMuted
         }
@@ -92,10 +97,10 @@ Popup {
 
                     background: Rectangle {
                         radius: 14
-                        color: option.modelData.current ? TorvelColors.alpha(TorvelColors.blue, 0.06)
+                        color: option.modelData.selected ? TorvelColors.alpha(sheet.accent, 0.06)
                                                         : (option.hovered ? TorvelColors.subtle : TorvelColors.card)
-                        border.width: option.modelData.current ? 1.5 : 1
-                        border.color: option.modelData.current ? TorvelColors.blue : TorvelColors.border
+                        border.width: option.modelData.selected ? 1.5 : 1
+                        border.color: option.modelData.selected ? sheet.accent : TorvelColors.border
                     }
 
                     contentItem: RowLayout {
@@ -108,7 +113,7 @@ Popup {
                                 text: option.modelData.title
                                 font.pixelSize: 14
                                 font.weight: Font.ExtraBold
-                                color: option.modelData.current ? TorvelColors.blue : TorvelColors.ink
+                                color: option.modelData.selected ? sheet.accent : TorvelColors.ink
                             }
                             Label {
                                 textFormat: Text.PlainText
@@ -119,11 +124,11 @@ Popup {
                                 elide: Text.ElideRight
                             }
                         }
-                        ScreenIcon {
-                            visible: option.modelData.current
-                            name: "checkCircle"
+                        TorvelIcon {
+                            visible: option.modelData.selected
+                            name: "check_circle"
                             size: 20
-                            color: TorvelColors.blue
+                            color: sheet.accent
                         }
                     }
                     leftPadding: 16
