@@ -77,5 +77,5 @@ Rectangle {
         }
     }
 
-    CommerceSnackBar { id: snack }
+    SnackBar { id: snack }
 }

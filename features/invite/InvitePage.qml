@@ -236,5 +236,5 @@ Rectangle {
         }
     }
 
-    CommerceSnackBar { id: snack }
+    SnackBar { id: snack }
 }

@@ -72,5 +72,9 @@ Rectangle {
     }
     // qmllint enable unqualified
 
-    SnackBar { id: snackBar }
+    SnackBar {
+        id: snackBar
+        anchors.bottomMargin: 90
+        duration: 2000
+    }
 }

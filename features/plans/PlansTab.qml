@@ -240,5 +240,5 @@ Item {
         }
     }
 
-    CommerceSnackBar { id: snack }
+    SnackBar { id: snack }
 }

@@ -116,10 +116,8 @@ ShellPushedPage {
         onChosen: (identifier) => settings.chooseRouting(identifier)
     }
 
-    SettingsSnackBar {
+    SnackBar {
         id: snack
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
+        duration: 4000
     }
 }

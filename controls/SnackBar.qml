@@ -1,16 +1,17 @@
 import QtQuick
 import Torvel
 
-// The short notice at the bottom of an account screen (`show(text)`), gone after a few seconds.
+// A short notice at the bottom of a page, gone after `duration` milliseconds (or the time given
+// to `show`); a new notice replaces the shown one.
 Rectangle {
     id: bar
-    objectName: "commerceSnackBar"
+    objectName: "snackBar"
 
-    property alias text: label.text
     property int duration: 3000
 
-    function show(message) {
+    function show(message, durationMs) {
         label.text = message
+        hideTimer.interval = durationMs > 0 ? durationMs : bar.duration
         bar.opacity = 1
         hideTimer.restart()
     }
@@ -28,20 +29,22 @@ Rectangle {
 
     Behavior on opacity { NumberAnimation { duration: 180 } }
 
-    CommerceLabel {
+    Text {
         id: label
+        objectName: "snackText"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: parent.width - 40
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: "white"
+        font.family: TorvelTheme.fontFamily
         font.pixelSize: 13
         font.weight: Font.DemiBold
     }
 
     Timer {
         id: hideTimer
-        interval: bar.duration
         onTriggered: bar.opacity = 0
     }
 }
