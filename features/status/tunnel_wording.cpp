@@ -4,34 +4,69 @@
 
 namespace torvel {
 
+namespace wording {
+
 namespace {
 
 constexpr char kNoServer[] = "无法连接服务器，请检查网络";
 constexpr char kNoNetwork[] = "网络不可用，请检查网络连接";
-constexpr char kInterrupted[] = "网络中断，请检查网络后重试";
-constexpr char kTimeout[] = "连接超时，请检查网络后重试";
-constexpr char kLoginExpired[] = "登录已过期，请重新登录";
+constexpr char kNetworkInterrupted[] = "网络中断，请检查网络后重试";
+constexpr char kSignInAgain[] = "登录已过期，请重新登录";
 
-// Order matters: a text that mentions a timeout and "401" (a port, say) is a timeout.
-constexpr wording::Row kTunnelRows[] = {
+constexpr Row kUnreachableRows[] = {
     {"failed host lookup", kNoServer},
     {"no address associated", kNoServer},
     {"connection refused", "节点暂时不可用，请稍后重试"},
     {"network is unreachable", kNoNetwork},
     {"no route to host", kNoNetwork},
-    {"write failed", kInterrupted},
-    {"connection reset", kInterrupted},
-    {"broken pipe", kInterrupted},
-    {"timeout", kTimeout},
-    {"超时", kTimeout},
-    {"访问令牌", kLoginExpired},
-    {"刷新令牌", kLoginExpired},
-    {"401", kLoginExpired},
+};
+constexpr Row kInterruptedRows[] = {
+    {"write failed", kNetworkInterrupted},
+    {"connection reset", kNetworkInterrupted},
+    {"broken pipe", kNetworkInterrupted},
+};
+constexpr Row kServiceFailedRows[] = {
+    {"socketexception", kNoServer},
+    {"clientexception", kNoServer},
+};
+constexpr Row kSubscriptionRows[] = {
     {"还没有有效订阅", "还没有有效订阅，请先购买套餐"},
     {"订阅已过期", "订阅已过期，请续费后重试"},
     {"在线设备数已达上限", "在线设备数已达上限，请先下线其他设备"},
-    {"socketexception", kNoServer},
-    {"clientexception", kNoServer},
+};
+constexpr Row kLoginExpiredRows[] = {
+    {"访问令牌", kSignInAgain},
+    {"刷新令牌", kSignInAgain},
+    {"401", kSignInAgain},
+};
+
+} // namespace
+
+const Rows kUnreachable{kUnreachableRows};
+const Rows kInterrupted{kInterruptedRows};
+const Rows kServiceFailed{kServiceFailedRows};
+const Rows kSubscription{kSubscriptionRows};
+const Rows kLoginExpired{kLoginExpiredRows};
+
+std::optional<QString> firstMatch(const QString &lowered, std::initializer_list<Rows> groups)
+{
+    for (const Rows rows : groups) {
+        for (const Row &row : rows) {
+            if (lowered.contains(QString::fromUtf8(row.needle)))
+                return QString::fromUtf8(row.result);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace wording
+
+namespace {
+
+constexpr char kTimeout[] = "连接超时，请检查网络后重试";
+constexpr wording::Row kTimeoutRows[] = {
+    {"timeout", kTimeout},
+    {"超时", kTimeout},
 };
 
 constexpr qint64 kDayUs = 86'400'000'000LL;
@@ -40,7 +75,10 @@ constexpr qint64 kDayUs = 86'400'000'000LL;
 
 QString friendlyTunnelError(const QString &text)
 {
-    if (auto hit = wording::firstMatch(text.toLower(), kTunnelRows))
+    // Order matters: a text that mentions a timeout and "401" (a port, say) is a timeout.
+    using namespace wording;
+    if (auto hit = firstMatch(text.toLower(), {kUnreachable, kInterrupted, kTimeoutRows, kLoginExpired,
+                                               kSubscription, kServiceFailed}))
         return *hit;
     return userMessage(text, QStringLiteral("连接失败，请稍后重试"));
 }

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
+#include <span>
 
 namespace torvel {
 
@@ -28,16 +30,18 @@ struct Row {
     const char *result;   // UTF-8
 };
 
-// The result of the first matching row, or none.
-template <std::size_t N>
-std::optional<QString> firstMatch(const QString &lowered, const Row (&rows)[N])
-{
-    for (const Row &row : rows) {
-        if (lowered.contains(QString::fromUtf8(row.needle)))
-            return QString::fromUtf8(row.result);
-    }
-    return std::nullopt;
-}
+// A table made of groups of rows, tried in order.
+using Rows = std::span<const Row>;
+
+// The result of the first matching row of the first group that has one, or none.
+std::optional<QString> firstMatch(const QString &lowered, std::initializer_list<Rows> groups);
+
+// Groups of rows that the tunnel's wording and the connect sheet's share.
+extern const Rows kUnreachable;       // no name, no route, refused
+extern const Rows kInterrupted;       // the connection broke while in use
+extern const Rows kServiceFailed;     // the service could not be reached at all
+extern const Rows kSubscription;      // what the service says about the plan and devices
+extern const Rows kLoginExpired;      // the session's tokens
 
 } // namespace wording
 } // namespace torvel
