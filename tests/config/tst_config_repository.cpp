@@ -1,6 +1,7 @@
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 
+#include "support/closed_port.h"
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
 #include "support/test_watchdog.h"
@@ -9,26 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
 using namespace torvel;
 using torvel::test::await;
+using torvel::test::closedPort;
 using torvel::test::FixtureResponse;
 using torvel::test::HttpFixtureServer;
 
 namespace {
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 Json document(int version, const char *announcement)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fake_connection_services.h"
+#include "support/fake_connection_services.h"
 
 #include <QImage>
 #include <QQmlComponent>

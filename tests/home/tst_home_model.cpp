@@ -1,5 +1,5 @@
 #include "core/ui/flags.h"
-#include "fake_connection_services.h"
+#include "support/fake_connection_services.h"
 #include "features/home/home_model.h"
 #include "features/home/spark_line.h"
 #include "support/test_watchdog.h"

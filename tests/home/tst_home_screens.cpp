@@ -1,4 +1,4 @@
-#include "fake_connection_services.h"
+#include "support/fake_connection_services.h"
 #include "screen_harness.h"
 #include "support/test_watchdog.h"
 

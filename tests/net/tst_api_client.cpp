@@ -2,11 +2,11 @@
 
 #include <QCoroTask>
 #include <QCoroTimer>
-#include <QTcpServer>
 
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "core/net/transport_error.h"
+#include "support/closed_port.h"
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
 #include "support/test_watchdog.h"
@@ -18,6 +18,7 @@ using torvel::Json;
 using torvel::TransportError;
 using torvel::TypeFailure;
 using torvel::test::await;
+using torvel::test::closedPort;
 using torvel::test::failureOf;
 using torvel::test::FixtureResponse;
 using torvel::test::HttpFixtureServer;
@@ -65,16 +66,6 @@ QByteArray describe(std::exception_ptr ep)
     } while (false)
 
 namespace {
-
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 QList<QByteArray> ourHeaders(const torvel::test::RecordedRequest &r)
 {

@@ -1,6 +1,6 @@
 #include "features/nodes/node_format.h"
 #include "features/nodes/nodes_model.h"
-#include "home/fake_connection_services.h"
+#include "support/fake_connection_services.h"
 #include "nodes/blackhole.h"
 #include "support/test_watchdog.h"
 

@@ -1,5 +1,5 @@
 #include "features/nodes/nodes_model.h"
-#include "home/fake_connection_services.h"
+#include "support/fake_connection_services.h"
 #include "home/screen_harness.h"
 #include "nodes/blackhole.h"
 #include "nodes/loopback_acceptor.h"

@@ -3,6 +3,7 @@
 #include "core/session/profile.h"
 #include "core/session/session_controller.h"
 
+#include "support/closed_port.h"
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
 #include "support/test_watchdog.h"
@@ -10,13 +11,13 @@
 #include <QCoroTimer>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
 using namespace torvel;
 using torvel::test::await;
+using torvel::test::closedPort;
 using torvel::test::FixtureResponse;
 using torvel::test::HttpFixtureServer;
 using torvel::test::RecordedRequest;
@@ -28,15 +29,6 @@ const QString kExpired = QStringLiteral("登录已失效，请重新登录");
 QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 FixtureResponse unauthorized(const char *message)

@@ -9,13 +9,13 @@
 #include "core/net/api_client.h"
 #include "core/session/session_controller.h"
 #include "core/vpn/tunnel_controller.h"
+#include "support/closed_port.h"
 #include "support/fake_vpn_engine.h"
 #include "support/http_fixture_server.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,16 +33,6 @@ inline void isolateSettings(const QString &dataDir)
     qputenv("TORVEL_API_BASE_URL", "http://127.0.0.1:9");
     qputenv("TORVEL_EGRESS_URLS", "http://127.0.0.1:9/");
     qputenv("TORVEL_EXIT_IP_URLS", "http://127.0.0.1:9/ip");
-}
-
-// A loopback port nobody listens on.
-inline int closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 // The state and step at every change notification, with the time since the recorder started.

@@ -30,14 +30,25 @@ home::TunnelState stateNamed(const QString &name)
 
 } // namespace
 
-SceneConnection::SceneConnection(QObject *parent) : ConnectionServices(parent)
+SceneConnection::SceneConnection(QObject *parent) : FakeConnectionServices(parent)
 {
-    connect(this, &SceneConnection::edited, this, &ConnectionServices::changed);
+    loginResult = false;
+    disconnectEndsIdle = false;
+    connect(this, &SceneConnection::edited, this, &SceneConnection::takeEdits);
 }
 
 void SceneConnection::componentComplete()
 {
+    takeEdits();
     ConnectionHub::instance()->setServices(this);
+}
+
+void SceneConnection::takeEdits()
+{
+    facts = tunnelFacts();
+    sessionFacts = sessionFactsNow();
+    serviceNodes = nodeList();
+    notify();
 }
 
 std::vector<Json> SceneConnection::nodeList() const
@@ -46,7 +57,7 @@ std::vector<Json> SceneConnection::nodeList() const
     return list.is_array() ? std::vector<Json>(list.begin(), list.end()) : std::vector<Json>{};
 }
 
-home::TunnelFacts SceneConnection::tunnel() const
+home::TunnelFacts SceneConnection::tunnelFacts() const
 {
     home::TunnelFacts t;
     t.state = stateNamed(_tunnelState);
@@ -73,11 +84,11 @@ home::TunnelFacts SceneConnection::tunnel() const
     t.selectedName = opt(_selectedName);
     t.lastNodeName = opt(_lastNodeName);
     t.exitIp = opt(_exitIp);
-    t.nodes = _published.empty() ? nodeList() : _published;
+    t.nodes = published.empty() ? nodeList() : published.back();
     return t;
 }
 
-home::SessionFacts SceneConnection::session() const
+home::SessionFacts SceneConnection::sessionFactsNow() const
 {
     using Status = home::SessionFacts::Status;
     home::SessionFacts s;
@@ -92,38 +103,6 @@ home::SessionFacts SceneConnection::session() const
     s.usedBytes = std::int64_t(_usedBytes);
     return s;
 }
-
-// A scene shows one state: the operations leave it as it is.
-QCoro::Task<void> SceneConnection::autoConnect() { co_return; }
-QCoro::Task<void> SceneConnection::connectWith(QString) { co_return; }
-QCoro::Task<void> SceneConnection::disconnectTunnel() { co_return; }
-QCoro::Task<void> SceneConnection::setRoutingMode(QString) { co_return; }
-QCoro::Task<void> SceneConnection::connectToNode(QString, QString, std::optional<QString>) { co_return; }
-QCoro::Task<void> SceneConnection::selectNode(QString, QString, std::optional<QString>, std::optional<QString>)
-{
-    co_return;
-}
-
-void SceneConnection::setNodes(std::vector<Json> nodes)
-{
-    _published = std::move(nodes);
-}
-
-QCoro::Task<bool> SceneConnection::login(QString, QString) { co_return false; }
-QCoro::Task<bool> SceneConnection::registerUser(QString, QString) { co_return false; }
-
-QCoro::Task<std::vector<Json>> SceneConnection::listNodes()
-{
-    std::vector<Json> answer = nodeList();
-    co_return answer;
-}
-
-QCoro::Task<std::optional<std::vector<Json>>> SceneConnection::loadNodesCache()
-{
-    co_return std::nullopt;
-}
-
-void SceneConnection::saveNodesCache(std::vector<Json>) {}
 
 QString SceneConnection::userMessage(std::exception_ptr error) const
 {

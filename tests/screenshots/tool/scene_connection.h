@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/connection_services.h"
+#include "support/fake_connection_services.h"
 
 #include <QDateTime>
 #include <QQmlParserStatus>
@@ -11,8 +11,9 @@ namespace torvel::scenes {
 // Connection state for screenshot scenes: a scene declares one `SceneConnection` with the tunnel
 // and session fields it wants to show, and the object makes itself the connection screens'
 // services (ConnectionHub) once complete. Times are given relative to the moment the scene was
-// built, so the screens' own tickers keep running from there. Operations change nothing.
-class SceneConnection : public ConnectionServices, public QQmlParserStatus {
+// built, so the screens' own tickers keep running from there. Operations are the test fake's;
+// failures are worded as the program words them.
+class SceneConnection : public test::FakeConnectionServices, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     // "idle", "connecting", "connected", "disconnecting" or "failed".
@@ -55,21 +56,6 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
-    home::TunnelFacts tunnel() const override;
-    home::SessionFacts session() const override;
-    QCoro::Task<void> autoConnect() override;
-    QCoro::Task<void> connectWith(QString protocol) override;
-    QCoro::Task<void> disconnectTunnel() override;
-    QCoro::Task<void> setRoutingMode(QString mode) override;
-    QCoro::Task<void> connectToNode(QString code, QString name, std::optional<QString> region) override;
-    QCoro::Task<void> selectNode(QString code, QString name, std::optional<QString> region,
-                                 std::optional<QString> protocol) override;
-    void setNodes(std::vector<Json> nodes) override;
-    QCoro::Task<bool> login(QString email, QString password) override;
-    QCoro::Task<bool> registerUser(QString email, QString password) override;
-    QCoro::Task<std::vector<Json>> listNodes() override;
-    QCoro::Task<std::optional<std::vector<Json>>> loadNodesCache() override;
-    void saveNodesCache(std::vector<Json> nodes) override;
     QString userMessage(std::exception_ptr error) const override;
     QString friendlyError(const QString &text) const override;
 
@@ -77,10 +63,12 @@ Q_SIGNALS:
     void edited();
 
 private:
+    void takeEdits();
     std::vector<Json> nodeList() const;
+    home::TunnelFacts tunnelFacts() const;
+    home::SessionFacts sessionFactsNow() const;
 
     QDateTime _builtAt = QDateTime::currentDateTime();
-    std::vector<Json> _published;  // what the node list handed over
 
     QString _tunnelState = QStringLiteral("idle");
     QString _protocol = QStringLiteral("vless-reality");
