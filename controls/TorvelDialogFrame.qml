@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Torvel
 
 // The frame every kit dialog shares: icon circle, title, message, an optional extra control
-// (the frame's children) and two equal buttons. Opened by TorvelDialogs, which hands it `reply`.
-Popup {
+// (the frame's children) and two equal buttons, on the kit's dialog surface.
+TorvelDialogSurface {
     id: dialog
 
     property string title
@@ -15,52 +14,15 @@ Popup {
     property bool danger: false
     property string cancelText: "取消"
     property string confirmText: "确认"
-    property DialogReply reply
     default property alias extra: extraSlot.data
 
     signal cancelClicked()
     signal confirmClicked()
 
     objectName: "torvelDialog"
-    anchors.centerIn: parent
     width: Math.min(400, (parent ? parent.width : 400) - 64)
-    modal: true
-    focus: true
     padding: 24
     topPadding: 26
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onClosed: if (reply) reply.closed()
-
-    T.Overlay.modal: Rectangle {
-        color: TorvelColors.alpha(TorvelColors.ink, 0.3)
-    }
-
-    enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
-        NumberAnimation { property: "scale"; from: 0.94; to: 1; duration: 220; easing.type: Easing.OutCubic }
-    }
-    exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140; easing.type: Easing.InCubic }
-    }
-
-    background: Item {
-        TorvelShadow {
-            anchors.fill: parent
-            anchors.margins: -28
-            anchors.bottomMargin: -40
-            radius: 20
-            blur: 28
-            offsetY: 12
-            color: TorvelColors.alpha(TorvelColors.ink, 0.16)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 20
-            color: TorvelColors.card
-            border.width: 1
-            border.color: TorvelColors.border
-        }
-    }
 
     // A plain child, not `contentItem`: ids inside a deferred contentItem would not resolve.
     ColumnLayout {

@@ -1,56 +1,16 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Torvel
 
 // The new-ticket form (showTorvelTicketForm): subject and optional details. "提交" answers only
 // with a subject that is not blank; "取消" answers nothing.
-Popup {
+TorvelDialogSurface {
     id: form
     objectName: "ticketForm"
 
-    property DialogReply reply
-
-    anchors.centerIn: parent
     width: Math.min(420, (parent ? parent.width : 420) - 56)
-    modal: true
-    focus: true
     padding: 22
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onClosed: if (reply) reply.closed()
     onOpened: subject.forceActiveFocus()
-
-    T.Overlay.modal: Rectangle {
-        color: TorvelColors.alpha(TorvelColors.ink, 0.3)
-    }
-
-    enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
-        NumberAnimation { property: "scale"; from: 0.94; to: 1; duration: 220; easing.type: Easing.OutCubic }
-    }
-    exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140; easing.type: Easing.InCubic }
-    }
-
-    background: Item {
-        TorvelShadow {
-            anchors.fill: parent
-            anchors.margins: -28
-            anchors.bottomMargin: -40
-            radius: 20
-            blur: 28
-            offsetY: 12
-            color: TorvelColors.alpha(TorvelColors.ink, 0.16)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 20
-            color: TorvelColors.card
-            border.width: 1
-            border.color: TorvelColors.border
-        }
-    }
 
     ColumnLayout {
         width: form.availableWidth
