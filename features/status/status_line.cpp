@@ -2,6 +2,7 @@
 
 #include "core/vpn/tunnel_controller.h"
 #include "features/home/home_format.h"
+#include "features/status/routing_modes.h"
 
 #include <QStringList>
 
@@ -62,7 +63,7 @@ QString statusLine(const StatusFacts &facts, const QDateTime &now)
     const QStringList fields{
         stateWord(facts.state),
         nodeField(facts),
-        orDash(home::_routeModeLabel(facts.routingMode)),
+        orDash(routingModeTitle(facts.routingMode)),
         connected ? orDash(home::_durationText(facts.connectedAt, now)) : QStringLiteral("-"),
         connected ? orDash(facts.exitIp) : QStringLiteral("-"),
     };
