@@ -128,7 +128,7 @@ Popup {
                             visible: option.modelData.selected
                             name: "check_circle"
                             size: 20
-                            color: sheet.accent
+                            color: option.modelData.selected ? sheet.accent : TorvelColors.ink
                         }
                     }
                     leftPadding: 16
