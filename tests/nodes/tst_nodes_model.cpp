@@ -1,7 +1,7 @@
 #include "features/nodes/node_format.h"
 #include "features/nodes/nodes_model.h"
-#include "support/fake_connection_services.h"
 #include "nodes/blackhole.h"
+#include "support/fake_connection_services.h"
 #include "support/test_watchdog.h"
 
 #include <QElapsedTimer>

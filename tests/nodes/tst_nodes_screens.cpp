@@ -1,8 +1,8 @@
 #include "features/nodes/nodes_model.h"
-#include "support/fake_connection_services.h"
 #include "home/screen_harness.h"
 #include "nodes/blackhole.h"
 #include "nodes/loopback_acceptor.h"
+#include "support/fake_connection_services.h"
 #include "support/test_watchdog.h"
 
 #include <QElapsedTimer>
