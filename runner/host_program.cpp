@@ -123,6 +123,10 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
     const int code = app.exec();
     instance.setCommandHandler({});
     ChannelMessenger::instance()->setHandler(QStringLiteral("torvel/window"), {});
+    // The screens go while their window is whole. Left to the window's destructor, the item tree
+    // is torn down first, and the bindings still alive in it (a sheet following the overlay's
+    // width) lay out items that are already gone.
+    delete running.data();
     return code;
 }
 

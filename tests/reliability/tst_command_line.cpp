@@ -226,7 +226,11 @@ private slots:
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QStringLiteral("已退出"));
         if (!_host->waitForFinished(test::scaledMs(10000)) || _host->exitStatus() != QProcess::NormalExit || _host->exitCode() != 0)
-            QFAIL(qPrintable(QStringLiteral("the program did not end well:\n") + hostLog()));
+            QFAIL(qPrintable(QStringLiteral("the program did not end well (%1, exit status %2, exit code %3):\n")
+                                 .arg(_host->state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("still running"))
+                                 .arg(_host->exitStatus())
+                                 .arg(_host->exitCode())
+                             + hostLog()));
         QVERIFY(LinuxEngineHost::processesRunning(_core).isEmpty());
         const Outcome after = command({QStringLiteral("--status")});
         QCOMPARE(after.exitCode, 3);
