@@ -17,8 +17,8 @@ Item {
         id: page
         objectName: "rootPage"
         anchors.fill: parent
-        sourceComponent: AppServices.page === AppServices.Main ? mainPage
-                       : AppServices.page === AppServices.Login ? loginPage : progressPage
+        sourceComponent: Services.page === Services.Main ? mainPage
+                       : Services.page === Services.Login ? loginPage : progressPage
     }
 
     Component {

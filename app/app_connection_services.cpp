@@ -1,4 +1,4 @@
-#include "features/home/app_connection_services.h"
+#include "app/app_connection_services.h"
 
 #include "core/config/json_fields.h"
 #include "core/net/api_client.h"
@@ -53,13 +53,6 @@ AppConnectionServices::AppConnectionServices(SessionController *session, TunnelC
         QObject::connect(_tunnel, &TunnelController::changed, this, &ConnectionServices::changed);
     if (_session)
         QObject::connect(_session, &SessionController::changed, this, &ConnectionServices::changed);
-}
-
-AppConnectionServices *AppConnectionServices::install(SessionController *session, TunnelController *tunnel, QObject *parent)
-{
-    auto *services = new AppConnectionServices(session, tunnel, parent);
-    ConnectionHub::instance()->setServices(services);
-    return services;
 }
 
 home::TunnelFacts AppConnectionServices::tunnel() const

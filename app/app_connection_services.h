@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/connection_services.h"
+#include "services/connection_services.h"
 
 #include <QPointer>
 
@@ -10,14 +10,11 @@ class SessionController;
 class TunnelController;
 
 // The connection screens' services over the application's session and tunnel controllers (the
-// API client is the session's). The composition root makes one and hands it to ConnectionHub.
+// API client is the session's). The composition root makes one and hands it to the screens' services.
 class AppConnectionServices : public ConnectionServices {
     Q_OBJECT
 public:
     AppConnectionServices(SessionController *session, TunnelController *tunnel, QObject *parent = nullptr);
-
-    // Creates the services for this run and makes the screens use them.
-    static AppConnectionServices *install(SessionController *session, TunnelController *tunnel, QObject *parent);
 
     home::TunnelFacts tunnel() const override;
     home::SessionFacts session() const override;

@@ -1,13 +1,13 @@
 #include "app/app_main.h"
 
-#include "app/app_services.h"
+#include "app/app_connection_services.h"
 #include "app/root_state.h"
 #include "controls/torvel_dialogs.h"
+#include "controls/torvel_theme.h"
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/settings/app_settings.h"
-#include "features/home/app_connection_services.h"
-#include "controls/torvel_theme.h"
+#include "services/screen_services.h"
 
 #include <QDebug>
 #include <QQmlComponent>
@@ -36,14 +36,25 @@ bool onScreen(QWindow::Visibility visibility)
 }
 
 // The window's visibility is the one source of `windowShown`: the root state holds it (and
-// pauses the tunnel's rate sampler), the screens hear it through their lookup scopes.
+// pauses the tunnel's rate sampler), the screens hear it through their services.
 void followWindow(QQuickWindow &window, RootState *state, ConnectionServices *connection)
 {
-    QObject::connect(state, &RootState::windowShownChanged, AppServices::instance(), &AppServices::setWindowShown);
+    QObject::connect(state, &RootState::windowShownChanged, ScreenServices::instance(), &ScreenServices::setWindowShown);
     QObject::connect(state, &RootState::windowShownChanged, connection, &ConnectionServices::setWindowShown);
     QObject::connect(&window, &QWindow::visibilityChanged, state,
                      [state](QWindow::Visibility visibility) { state->setWindowShown(onScreen(visibility)); });
     state->setWindowShown(onScreen(window.visibility()));
+}
+
+// The one hand-over: every screen reaches the services through ScreenServices.
+void handServicesToScreens(RootState &state, ConfigRepository *config, ConnectionServices *connection)
+{
+    ScreenServices &services = *ScreenServices::instance();
+    services.setSession(state.session());
+    services.setTunnel(state.tunnel());
+    services.setAutoReconnect(state.autoReconnect());
+    services.setConfig(config);
+    services.setConnection(connection);
 }
 
 } // namespace
@@ -67,10 +78,8 @@ TorvelApplication *startTorvelApp(QQmlEngine &engine, QQuickWindow &window, QStr
     app->_api = new ApiClient(appSettings().apiBaseUrl, app);
     app->_repo = new ConfigRepository(app->_api, app);
     app->_state = new RootState(app->_api, app->_repo, createPlatformEngineParts, {}, app);
-    AppServices::instance()->setServices(app->_state->session(), app->_state->tunnel());
-    AppServices::instance()->setAutoReconnect(app->_state->autoReconnect());
-    ConfigScope::instance()->setRepository(app->_repo);
-    auto *connection = AppConnectionServices::install(app->_state->session(), app->_state->tunnel(), app);
+    auto *connection = new AppConnectionServices(app->_state->session(), app->_state->tunnel(), app);
+    handServicesToScreens(*app->_state, app->_repo, connection);
     followWindow(window, app->_state, connection);
     QPointer<RootState> state(app->_state);
     auto firstFrame = std::make_shared<QMetaObject::Connection>();

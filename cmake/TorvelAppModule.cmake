@@ -1,6 +1,6 @@
 # The application module: a static library holding all logic plus the QML module "Torvel".
 # Sources are collected from the module's folders so that adding a file needs no edit here.
-set(_torvel_dirs app core features controls)
+set(_torvel_dirs app core services features controls)
 set(_torvel_cpp)
 set(_torvel_qml)
 foreach(_dir IN LISTS _torvel_dirs)

@@ -23,7 +23,7 @@ Item {
         height: 40
         hoverEnabled: true
         Accessible.name: "返回"
-        onClicked: ShellNavigator.pop()
+        onClicked: Services.navigator.back()
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         contentItem: Item {
             TorvelIcon {

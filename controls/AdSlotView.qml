@@ -10,7 +10,7 @@ import Torvel
 Item {
     id: view
 
-    // The configuration repository (ConfigScope's) or one AppConfig value.
+    // The configuration repository (the screens' services') or one AppConfig value.
     property var config
     property string slotId: "home_banner"
     // Space kept around the slot.

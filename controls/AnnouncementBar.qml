@@ -8,7 +8,7 @@ import Torvel
 Item {
     id: bar
 
-    // The configuration repository (ConfigScope's) or one AppConfig value.
+    // The configuration repository (the screens' services') or one AppConfig value.
     property var config
     readonly property alias model: announcement
 
@@ -21,7 +21,7 @@ Item {
         config: bar.config
         textWidth: first.implicitWidth
         areaWidth: area.width
-        windowShown: AppServices.windowShown
+        windowShown: Services.windowShown
     }
 
     Rectangle {

@@ -22,7 +22,7 @@ Item {
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: root.visible && AppServices.windowShown
+            running: root.visible && Services.windowShown
         }
     }
 }

@@ -37,7 +37,7 @@ class AnnouncementModel : public QObject {
     // The laid-out widths of one copy of the text and of the area that shows it.
     Q_PROPERTY(qreal textWidth READ textWidth WRITE setTextWidth NOTIFY changed)
     Q_PROPERTY(qreal areaWidth READ areaWidth WRITE setAreaWidth NOTIFY changed)
-    // Whether the window is on screen (AppServices.windowShown).
+    // Whether the window is on screen (Services.windowShown).
     Q_PROPERTY(bool windowShown READ windowShown WRITE setWindowShown NOTIFY changed)
     Q_PROPERTY(bool scrolling READ scrolling NOTIFY changed)
     // The clock runs: shown, scrolling and on screen.

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "features/home/home_format.h"
+#include "services/connection_facts.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 #include <QCoroTask>
 
@@ -89,27 +86,5 @@ bool followServices(Model *model, QPointer<ConnectionServices> &current, Connect
         QObject::connect(current, &ConnectionServices::changed, model, onChange);
     return true;
 }
-
-// Where the screens find the services: set once by the application (or by a test harness).
-class ConnectionHub : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(torvel::ConnectionServices *services READ services NOTIFY servicesChanged)
-public:
-    static ConnectionHub *instance();
-    static ConnectionHub *create(QQmlEngine *, QJSEngine *);
-
-    ConnectionServices *services() const { return _services; }
-    void setServices(ConnectionServices *services);
-
-Q_SIGNALS:
-    void servicesChanged();
-
-private:
-    // Private so that QML takes the one instance from create() instead of making its own.
-    explicit ConnectionHub(QObject *parent = nullptr) : QObject(parent) {}
-    QPointer<ConnectionServices> _services;
-};
 
 } // namespace torvel

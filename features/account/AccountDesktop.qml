@@ -115,7 +115,7 @@ Flickable {
                             leftPadding: 10
                             rightPadding: 10
                             hoverEnabled: true
-                            onClicked: ShellNavigator.push("DevicesPage")
+                            onClicked: Services.navigator.open(Navigator.Devices)
                             HoverHandler { cursorShape: Qt.PointingHandCursor }
                             background: Rectangle {
                                 radius: 8
@@ -183,10 +183,10 @@ Flickable {
                         font.pixelSize: 15
                         font.weight: Font.ExtraBold
                     }
-                    AccountQuickRow { text: "邀请好友"; onClicked: ShellNavigator.push("InvitePage") }
-                    AccountQuickRow { text: "我的订单"; onClicked: ShellNavigator.push("OrdersPage") }
-                    AccountQuickRow { text: "联系客服"; onClicked: ShellNavigator.push("SupportPage") }
-                    AccountQuickRow { text: "系统设置"; onClicked: ShellNavigator.push("SettingsPage") }
+                    AccountQuickRow { text: "邀请好友"; onClicked: Services.navigator.open(Navigator.Invite) }
+                    AccountQuickRow { text: "我的订单"; onClicked: Services.navigator.open(Navigator.Orders) }
+                    AccountQuickRow { text: "联系客服"; onClicked: Services.navigator.open(Navigator.Support) }
+                    AccountQuickRow { text: "系统设置"; onClicked: Services.navigator.open(Navigator.Settings) }
                     AccountQuickRow { objectName: "quickSignOut"; text: "退出登录"; danger: true; onClicked: root.model.signOutNow() }
                 }
             }

@@ -114,11 +114,11 @@ Item {
                 }
             }
 
-            AccountActionTile { objectName: "tileInvite"; iconName: "card_giftcard"; text: "邀请好友"; onClicked: ShellNavigator.push("InvitePage") }
-            AccountActionTile { objectName: "tileOrders"; iconName: "receipt_long"; text: "我的订单"; onClicked: ShellNavigator.push("OrdersPage") }
-            AccountActionTile { objectName: "tileSupport"; iconName: "support_agent"; text: "联系客服"; onClicked: ShellNavigator.push("SupportPage") }
-            AccountActionTile { objectName: "tileDevices"; iconName: "devices"; text: "设备管理"; onClicked: ShellNavigator.push("DevicesPage") }
-            AccountActionTile { objectName: "tileSettings"; iconName: "settings"; text: "系统设置"; onClicked: ShellNavigator.push("SettingsPage") }
+            AccountActionTile { objectName: "tileInvite"; iconName: "card_giftcard"; text: "邀请好友"; onClicked: Services.navigator.open(Navigator.Invite) }
+            AccountActionTile { objectName: "tileOrders"; iconName: "receipt_long"; text: "我的订单"; onClicked: Services.navigator.open(Navigator.Orders) }
+            AccountActionTile { objectName: "tileSupport"; iconName: "support_agent"; text: "联系客服"; onClicked: Services.navigator.open(Navigator.Support) }
+            AccountActionTile { objectName: "tileDevices"; iconName: "devices"; text: "设备管理"; onClicked: Services.navigator.open(Navigator.Devices) }
+            AccountActionTile { objectName: "tileSettings"; iconName: "settings"; text: "系统设置"; onClicked: Services.navigator.open(Navigator.Settings) }
             AccountActionTile {
                 objectName: "signOutTile"
                 Layout.topMargin: 8

@@ -1,10 +1,10 @@
 #include "features/account/account_list_model.h"
 
-#include "app/app_services.h"
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "core/session/session_controller.h"
 #include "features/plans/commerce_format.h"
+#include "services/screen_services.h"
 
 #include <stdexcept>
 
@@ -12,7 +12,7 @@ namespace torvel {
 
 AccountListModel::AccountListModel(QObject *parent) : QObject(parent)
 {
-    setSession(AppServices::sessionOf());
+    setSession(ScreenServices::instance()->session());
 }
 
 void AccountListModel::setSession(SessionController *session)

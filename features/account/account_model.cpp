@@ -1,11 +1,11 @@
 #include "features/account/account_model.h"
 
-#include "app/app_services.h"
 #include "core/session/session_controller.h"
 #include "core/vpn/tunnel_controller.h"
 #include "features/account/account_format.h"
 #include "features/plans/commerce_format.h"
 #include "features/settings/settings_model.h"
+#include "services/screen_services.h"
 
 namespace torvel {
 
@@ -24,9 +24,9 @@ QVariantMap infoRow(const QString &label, const QString &value, bool attention =
 AccountModel::AccountModel(QObject *parent) : QObject(parent)
 {
     _confirm = [this](ConfirmOptions options) { return showTorvelConfirm(_context ? _context.data() : this, std::move(options)); };
-    setSession(AppServices::sessionOf());
-    setTunnel(AppServices::tunnelOf());
-    setAutoReconnect(AppServices::autoReconnectOf());
+    setSession(ScreenServices::instance()->session());
+    setTunnel(ScreenServices::instance()->tunnel());
+    setAutoReconnect(ScreenServices::instance()->autoReconnect());
 }
 
 void AccountModel::setAutoReconnect(AutoReconnect *autoReconnect)

@@ -1,10 +1,10 @@
 #include "features/auth/login_model.h"
 
-#include "app/app_services.h"
-#include "features/auth/invite_binding.h"
-#include "core/net/api_client.h"
 #include "core/auth/auth_service.h"
+#include "core/net/api_client.h"
 #include "core/net/error_wording.h"
+#include "features/auth/invite_binding.h"
+#include "services/screen_services.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -15,7 +15,7 @@ namespace torvel {
 LoginModel::LoginModel(QObject *parent)
     : QObject(parent)
 {
-    setSession(AppServices::sessionOf());
+    setSession(ScreenServices::instance()->session());
 }
 
 // Typing into a field that shows an error clears the errors of all three fields (the banner stays).

@@ -7,7 +7,7 @@ import Torvel
 // the main button and, when connected, the node line.
 ColumnLayout {
     id: root
-    property ConnectionServices services: ConnectionHub.services
+    property ConnectionServices services: Services.connection
     readonly property ConnectSheetModel model: sheetModel
     spacing: 12
 

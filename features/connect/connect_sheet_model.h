@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/connection_services.h"
+#include "services/connection_services.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

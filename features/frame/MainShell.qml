@@ -14,7 +14,7 @@ Rectangle {
 
     MainShellModel {
         id: frameModel
-        onReloadNodesRequested: nodesSlot.item?.reload?.()
+        onReloadNodesRequested: nodesTab.reload()
     }
 
     Component.onCompleted: shell.model.active = true
@@ -37,16 +37,27 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
             initialItem: tabsFrame
-            onDepthChanged: ShellNavigator.setDepth(depth)
+            onDepthChanged: Services.navigator.setDepth(depth)
         }
     }
 
+    // The pages opened over the tabs, one typed component per route, in the order of
+    // Navigator.Route.
+    readonly property list<Component> routePages: [plansPage, settingsPage, ordersPage, supportPage, devicesPage, invitePage]
+
+    Component { id: plansPage; PlansPage {} }
+    Component { id: settingsPage; SettingsPage {} }
+    Component { id: ordersPage; OrdersPage {} }
+    Component { id: supportPage; SupportPage {} }
+    Component { id: devicesPage; DevicesPage {} }
+    Component { id: invitePage; InvitePage {} }
+
     Connections {
-        target: ShellNavigator
-        function onPushRequested(page: string, properties: var) {
-            stack.push("qrc:/qt/qml/Torvel/" + page + ".qml", properties)
+        target: Services.navigator
+        function onOpenRequested(route: int) {
+            stack.push(shell.routePages[route])
         }
-        function onPopRequested() {
+        function onBackRequested() {
             if (stack.depth > 1) stack.pop()
         }
     }
@@ -65,25 +76,27 @@ Rectangle {
                 Layout.fillHeight: true
                 currentIndex: shell.model.currentPage
 
-                ShellTabSlot {
-                    id: homeSlot
-                    page: "HomePage"
+                HomePage {
+                    id: homePage
+                    onOpenAccount: shell.model.openAccount()
+                    onGoPlans: Services.navigator.open(Navigator.Plans)
                 }
-                ShellTabSlot {
-                    id: nodesSlot
-                    page: "NodesTab"
+                NodesTab {
+                    id: nodesTab
+                    onGoHome: shell.model.goHome()
                 }
                 Loader {
                     id: welfareSlot
                     active: shell.model.welfareShown
-                    sourceComponent: ShellTabSlot {
-                        page: "WelfarePage"
-                        properties: ({ config: ConfigScope.repository })
+                    sourceComponent: Component {
+                        WelfarePage {
+                            onOpenPlans: Services.navigator.open(Navigator.Plans)
+                        }
                     }
                 }
-                ShellTabSlot {
-                    id: accountSlot
-                    page: "AccountTab"
+                AccountTab {
+                    id: accountTab
+                    onOpenPlans: Services.navigator.open(Navigator.Plans)
                 }
             }
 
@@ -156,30 +169,6 @@ Rectangle {
                     }
                 }
             }
-        }
-
-        // The pages' callbacks: the home screen's account shortcut and plans button, the nodes
-        // tab's way home, the plans buttons of the welfare and account tabs.
-        Connections {
-            target: homeSlot.item
-            ignoreUnknownSignals: true
-            function onOpenAccount() { shell.model.openAccount() }
-            function onGoPlans() { ShellNavigator.openPlans() }
-        }
-        Connections {
-            target: nodesSlot.item
-            ignoreUnknownSignals: true
-            function onGoHome() { shell.model.goHome() }
-        }
-        Connections {
-            target: welfareSlot.item ? (welfareSlot.item as ShellTabSlot).item : null
-            ignoreUnknownSignals: true
-            function onOpenPlans() { ShellNavigator.openPlans() }
-        }
-        Connections {
-            target: accountSlot.item
-            ignoreUnknownSignals: true
-            function onOpenPlans() { ShellNavigator.openPlans() }
         }
     }
 }

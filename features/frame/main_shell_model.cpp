@@ -1,8 +1,6 @@
 #include "features/frame/main_shell_model.h"
 
-#include "app/app_services.h"
-#include "features/frame/shell_navigator.h"
-#include "features/welfare/welfare_routes.h"
+#include "services/screen_services.h"
 
 #include <QGuiApplication>
 #include <QVariantMap>
@@ -30,11 +28,11 @@ MainShellModel::MainShellModel(QObject *parent)
     connect(&_timer, &QTimer::timeout, this, &MainShellModel::_refreshProfile);
     // The profile only feeds the screen: no refresh while the window is off screen. Showing it
     // again brings the application to the foreground, which refreshes at once.
-    connect(AppServices::instance(), &AppServices::windowShownChanged, this, &MainShellModel::_followWindow);
+    connect(ScreenServices::instance(), &ScreenServices::windowShownChanged, this, &MainShellModel::_followWindow);
     // The services the composition root installed before any screen is built.
-    _session = AppServices::sessionOf();
-    _tunnel = AppServices::tunnelOf();
-    setConfig(ConfigScope::repoOf());
+    _session = ScreenServices::instance()->session();
+    _tunnel = ScreenServices::instance()->tunnel();
+    setConfig(ScreenServices::instance()->config());
 }
 
 MainShellModel::~MainShellModel()
@@ -98,7 +96,6 @@ void MainShellModel::setRefreshIntervalMs(int ms)
 
 void MainShellModel::startWatching()
 {
-    _registerWelfareRoutes();
     _followWindow();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         _lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -111,7 +108,7 @@ void MainShellModel::startWatching()
 
 void MainShellModel::_followWindow()
 {
-    if (!_active || !AppServices::instance()->windowShown())
+    if (!_active || !ScreenServices::instance()->windowShown())
         _timer.stop();
     else if (!_timer.isActive())
         _timer.start(_refreshIntervalMs);
@@ -193,18 +190,6 @@ void MainShellModel::selectTab(int index)
         emit reloadNodesRequested();
     if (_selectedIndex == accountIndex() && _session)
         _session->requestProfile();
-}
-
-void MainShellModel::_registerWelfareRoutes()
-{
-    static const QList<std::pair<QString, QString>> pages{
-        {QStringLiteral("invite"), QStringLiteral("InvitePage")},
-        {QStringLiteral("support"), QStringLiteral("SupportPage")},
-        {QStringLiteral("devices"), QStringLiteral("DevicesPage")},
-        {QStringLiteral("plans"), QStringLiteral("PlansPage")},
-    };
-    for (const auto &[route, page] : pages)
-        welfareInternalRoutes().registerRoute(route, [page](QObject *) { ShellNavigator::instance()->push(page); });
 }
 
 void MainShellModel::_refreshProfile()

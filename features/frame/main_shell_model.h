@@ -73,9 +73,6 @@ public:
     // Welfare tab rule over one configuration; false when the section cannot be read.
     static bool welfareTabFor(const AppConfig &config);
 
-    // Fills the internal route table with the pages a promotion link may open ("invite",
-    // "support", "devices", "plans"): each pushes its page over the tabs.
-    static void _registerWelfareRoutes();
     void _refreshProfile();
     void _onTunnelChanged();
     void _onApplicationStateChanged(Qt::ApplicationState state);

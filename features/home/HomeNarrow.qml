@@ -22,7 +22,7 @@ Rectangle {
             objectName: "announcementBar"
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
-            config: ConfigScope.repository
+            config: Services.config
         }
 
         Flickable {
@@ -93,7 +93,7 @@ Rectangle {
                     objectName: "adSlot"
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
-                    config: ConfigScope.repository
+                    config: Services.config
                     slotId: "home_banner"
                     inset: 0
                 }

@@ -10,7 +10,7 @@ Item {
     signal openAccount()
     signal goPlans()
 
-    property ConnectionServices services: ConnectionHub.services
+    property ConnectionServices services: Services.connection
     readonly property HomeModel model: homeModel
 
     function showConnectSheet() { connectSheet.open() }

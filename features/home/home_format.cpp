@@ -52,25 +52,6 @@ bool _needsSubscription(const std::optional<QString> &error)
     return t.contains(QStringLiteral("订阅")) || t.contains(QStringLiteral("套餐"));
 }
 
-QString jsonText(const Json &node, const char *key)
-{
-    if (!node.is_object())
-        return {};
-    const auto it = node.find(key);
-    if (it == node.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
-const Json *findNode(const std::vector<Json> &nodes, const QString &code)
-{
-    for (const Json &n : nodes) {
-        if (jsonText(n, "code") == code)
-            return &n;
-    }
-    return nullptr;
-}
-
 std::optional<QString> _proxyHost(const TunnelFacts &t)
 {
     const QString code = t.nodeCode ? *t.nodeCode : t.selectedCode.value_or(QString());

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "features/home/connection_services.h"
+#include "features/home/home_format.h"
 #include "features/status/routing_modes.h"
+#include "services/connection_services.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,12 +1,12 @@
 #include "features/invite/invite_model.h"
 
-#include "app/app_services.h"
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "core/session/session_controller.h"
 #include "features/auth/invite_binding.h"
 #include "features/plans/commerce_format.h"
+#include "services/screen_services.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,8 +21,8 @@ InviteModel::InviteModel(QObject *parent) : QObject(parent)
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     };
-    setSession(AppServices::sessionOf());
-    setConfig(ConfigScope::repoOf());
+    setSession(ScreenServices::instance()->session());
+    setConfig(ScreenServices::instance()->config());
 }
 
 void InviteModel::setSession(SessionController *session)

@@ -28,7 +28,7 @@ ColumnLayout {
                 to: root.width
                 duration: 1100
                 loops: Animation.Infinite
-                running: root.model.refreshing && AppServices.windowShown
+                running: root.model.refreshing && Services.windowShown
             }
         }
     }

@@ -9,7 +9,7 @@ Rectangle {
 
     signal goHome()
 
-    property ConnectionServices services: ConnectionHub.services
+    property ConnectionServices services: Services.connection
     readonly property NodesModel model: nodesModel
 
     // Called by the shell each time the tab is selected.

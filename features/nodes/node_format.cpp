@@ -1,6 +1,6 @@
 #include "features/nodes/node_format.h"
 
-#include "features/home/home_format.h"
+#include "services/connection_facts.h"
 
 namespace torvel::nodes {
 

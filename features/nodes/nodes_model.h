@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/home/connection_services.h"
 #include "features/nodes/node_format.h"
+#include "services/connection_services.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -7,7 +7,7 @@ ShellPushedPage {
     objectName: "plansPage"
     title: "套餐"
     readonly property PlansModel model: tab.model
-    onBack: ShellNavigator.pop()
+    onBack: Services.navigator.back()
 
     PlansTab {
         id: tab

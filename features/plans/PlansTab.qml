@@ -80,7 +80,7 @@ Item {
                 leftPadding: 14
                 rightPadding: 8
                 hoverEnabled: true
-                onClicked: ShellNavigator.push("OrdersPage")
+                onClicked: Services.navigator.open(Navigator.Orders)
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
                 contentItem: RowLayout {
                     spacing: 2

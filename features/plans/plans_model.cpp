@@ -1,6 +1,5 @@
 #include "features/plans/plans_model.h"
 
-#include "app/app_services.h"
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
@@ -8,6 +7,7 @@
 #include "core/session/session_controller.h"
 #include "features/account/account_format.h"
 #include "features/plans/commerce_format.h"
+#include "services/screen_services.h"
 
 #include <QUrl>
 
@@ -41,8 +41,8 @@ PlansModel::PlansModel(QObject *parent) : QObject(parent)
 {
     _openUrl = [](QString url) { return openExternalUrl(std::move(url)); };
     _confirm = [this](ConfirmOptions options) { return showTorvelConfirm(_context ? _context.data() : this, std::move(options)); };
-    setConfig(ConfigScope::repoOf());
-    setSession(AppServices::sessionOf());
+    setConfig(ScreenServices::instance()->config());
+    setSession(ScreenServices::instance()->session());
 }
 
 void PlansModel::setConfig(ConfigRepository *config)

@@ -8,7 +8,7 @@ ShellPushedPage {
     id: page
     objectName: "settingsPage"
     title: "设置"
-    onBack: ShellNavigator.pop()
+    onBack: Services.navigator.back()
 
     function openRoutingPicker() { picker.open() }
 

@@ -1,9 +1,9 @@
 #include "features/settings/settings_model.h"
 
-#include "app/app_services.h"
 #include "controls/torvel_dialogs.h"
 #include "core/net/error_wording.h"
 #include "features/status/routing_modes.h"
+#include "services/screen_services.h"
 
 #include <QVariantMap>
 
@@ -12,8 +12,8 @@ namespace torvel {
 SettingsModel::SettingsModel(QObject *parent)
     : QObject(parent)
 {
-    setTunnel(AppServices::tunnelOf());
-    setAutoReconnectSwitch(AppServices::autoReconnectOf());
+    setTunnel(ScreenServices::instance()->tunnel());
+    setAutoReconnectSwitch(ScreenServices::instance()->autoReconnect());
 }
 
 void SettingsModel::setAutoReconnectSwitch(AutoReconnect *autoReconnect)

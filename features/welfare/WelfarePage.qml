@@ -10,8 +10,8 @@ import Torvel
 Item {
     id: page
 
-    // The configuration repository (ConfigScope's unless a screen test sets one AppConfig value).
-    property var config: ConfigScope.repository
+    // The configuration repository (the screens' services' unless a screen test sets one AppConfig value).
+    property var config: Services.config
     // Asks the frame to open the plans page.
     signal openPlans()
 
@@ -174,7 +174,7 @@ Item {
             anchors.fill: parent
             enabled: card.item.tappable
             cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-            onClicked: welfare.open(card, card.item.url)
+            onClicked: welfare.open(card.item.url)
         }
     }
 
@@ -329,7 +329,7 @@ Item {
                                     anchors.fill: parent
                                     enabled: cell.modelData.tappable
                                     cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                                    onClicked: welfare.open(cell, cell.modelData.url)
+                                    onClicked: welfare.open(cell.modelData.url)
                                 }
                             }
                         }
@@ -435,7 +435,7 @@ Item {
                                     anchors.fill: parent
                                     enabled: row.modelData.tappable
                                     cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                                    onClicked: welfare.open(row, row.modelData.url)
+                                    onClicked: welfare.open(row.modelData.url)
                                 }
                             }
                         }

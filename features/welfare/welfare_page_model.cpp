@@ -1,6 +1,6 @@
 #include "features/welfare/welfare_page_model.h"
 
-#include "features/welfare/welfare_routes.h"
+#include "features/welfare/welfare_targets.h"
 
 namespace torvel {
 
@@ -77,9 +77,9 @@ QVariantList WelfarePageModel::dotWidths() const
     return widths;
 }
 
-void WelfarePageModel::open(QObject *context, const QString &target) const
+void WelfarePageModel::open(const QString &target) const
 {
-    openWelfareUrl(context, target);
+    openWelfareUrl(target);
 }
 
 } // namespace torvel

@@ -49,8 +49,8 @@ public:
     void setCurrentBanner(int index);
     QVariantList dotWidths() const;
 
-    // Follows an item's target from the tapped item.
-    Q_INVOKABLE void open(QObject *context, const QString &target) const;
+    // Follows an item's target (see openWelfareUrl).
+    Q_INVOKABLE void open(const QString &target) const;
 
 signals:
     void changed();

@@ -1,8 +1,9 @@
-#include "features/welfare/welfare_routes.h"
-
-#include <QQmlEngine>
+#include "features/welfare/welfare_targets.h"
 
 #include "controls/external_link.h"
+#include "services/screen_services.h"
+
+#include <QHash>
 
 namespace torvel {
 
@@ -11,49 +12,6 @@ namespace {
 const QString kInternalScheme = QStringLiteral("app://");
 
 } // namespace
-
-WelfareRouteTable::WelfareRouteTable(QObject *parent)
-    : QObject(parent)
-{
-}
-
-WelfareRouteTable *WelfareRouteTable::instance()
-{
-    static auto *table = new WelfareRouteTable;
-    return table;
-}
-
-WelfareRouteTable *WelfareRouteTable::create(QQmlEngine *, QJSEngine *)
-{
-    auto *table = instance();
-    QQmlEngine::setObjectOwnership(table, QQmlEngine::CppOwnership);
-    return table;
-}
-
-void WelfareRouteTable::registerRoute(const QString &name, WelfareRoute route)
-{
-    _routes.insert(name, std::move(route));
-}
-
-WelfareRoute WelfareRouteTable::lookup(const QString &name) const
-{
-    return _routes.value(name);
-}
-
-void WelfareRouteTable::open(QObject *context, const QString &target) const
-{
-    openWelfareUrl(context, target);
-}
-
-QString WelfareRouteTable::icon(const QString &key) const
-{
-    return welfareIcon(key);
-}
-
-WelfareRouteTable &welfareInternalRoutes()
-{
-    return *WelfareRouteTable::instance();
-}
 
 WelfareTarget welfareTargetOf(const QString &target)
 {
@@ -65,7 +23,7 @@ WelfareTarget welfareTargetOf(const QString &target)
     return {WelfareTarget::external, trimmed};
 }
 
-void openWelfareUrl(QObject *context, const QString &target)
+void openWelfareUrl(const QString &target)
 {
     const WelfareTarget wanted = welfareTargetOf(target);
     switch (wanted.kind) {
@@ -73,8 +31,8 @@ void openWelfareUrl(QObject *context, const QString &target)
         return;
     case WelfareTarget::internal:
         // Exact lookup: "Devices", "devices/" or "devices?from=x" are not pages of this client.
-        if (const WelfareRoute route = welfareInternalRoutes().lookup(wanted.value))
-            route(context);
+        if (const auto route = Navigator::promotionRoute(wanted.value))
+            ScreenServices::instance()->navigator()->open(*route);
         return;
     case WelfareTarget::external:
         followExternalLink(wanted.value);

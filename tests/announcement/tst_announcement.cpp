@@ -7,11 +7,11 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
-#include "app/app_services.h"
 #include "controls/announcement_model.h"
 #include "controls/torvel_theme.h"
 #include "core/config/app_config.h"
 #include "core/storage/local_state.h"
+#include "services/screen_services.h"
 #include "support/qml_warning_guard.h"
 
 using namespace torvel;
@@ -290,10 +290,10 @@ private slots:
         QVERIFY(model);
         if (scrolling) {
             QTRY_VERIFY(strip->x() < 0);
-            // The window's visibility reaches the bar through AppServices.
-            AppServices::instance()->setWindowShown(false);
+            // The window's visibility reaches the bar through the screens' services.
+            ScreenServices::instance()->setWindowShown(false);
             QVERIFY(!model->clockRunning());
-            AppServices::instance()->setWindowShown(true);
+            ScreenServices::instance()->setWindowShown(true);
             QVERIFY(model->clockRunning());
         } else {
             QCOMPARE(strip->x(), 0.0);

@@ -1,17 +1,17 @@
 // The composition root: startup order with a fake engine and a fixture service, the tray tooltip
 // table, which tunnel changes reach the tray, and the tunnel-disconnect hook.
-#include "app/app_services.h"
 #include "app/root_state.h"
 #include "core/auth/auth_store.h"
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
+#include "core/platform/connectivity_events.h"
 #include "core/session/session_controller.h"
 #include "core/vpn/tunnel_controller.h"
 #include "core/window/method_channel.h"
-#include "core/platform/connectivity_events.h"
 #include "core/window/window_controls.h"
 #include "runner/tray_icon.h"
 #include "runner/window_channel_handler.h"
+#include "services/screen_services.h"
 #include "support/fake_vpn_engine.h"
 #include "support/http_fixture_server.h"
 #include "support/test_watchdog.h"
@@ -157,15 +157,17 @@ private slots:
         QTRY_VERIFY(rig.repo.hasState());
         QTRY_COMPARE(rig.server.requestCount("GET", QStringLiteral("/v1/config")), 1);
         // No stored sign-in: the progress page gives way to the login page.
-        AppServices::instance()->setServices(rig.root->session(), rig.root->tunnel());
+        ScreenServices::instance()->setSession(rig.root->session());
+        ScreenServices::instance()->setTunnel(rig.root->tunnel());
         QTRY_COMPARE(rig.root->session()->status(), SessionStatus::loggedOut);
-        QCOMPARE(AppServices::instance()->page(), AppServices::Login);
+        QCOMPARE(ScreenServices::instance()->page(), ScreenServices::Login);
         // The crash check runs once, after the first frame.
         rig.root->onFirstFrame();
         rig.root->onFirstFrame();
         QCOMPARE(rig.steps.count(QStringLiteral("checkPreviousCrash")), 1);
-        AppServices::instance()->setServices(nullptr, nullptr);
-        QCOMPARE(AppServices::instance()->page(), AppServices::Progress);
+        ScreenServices::instance()->setSession(nullptr);
+        ScreenServices::instance()->setTunnel(nullptr);
+        QCOMPARE(ScreenServices::instance()->page(), ScreenServices::Progress);
     }
 
     void storedSignInShowsMain()
@@ -173,9 +175,11 @@ private slots:
         Watchdog watchdog;
         TrayRecorder tray;
         RootRig rig(true);
-        AppServices::instance()->setServices(rig.root->session(), rig.root->tunnel());
-        QTRY_COMPARE(AppServices::instance()->page(), AppServices::Main);
-        AppServices::instance()->setServices(nullptr, nullptr);
+        ScreenServices::instance()->setSession(rig.root->session());
+        ScreenServices::instance()->setTunnel(rig.root->tunnel());
+        QTRY_COMPARE(ScreenServices::instance()->page(), ScreenServices::Main);
+        ScreenServices::instance()->setSession(nullptr);
+        ScreenServices::instance()->setTunnel(nullptr);
     }
 
     void trayTip_data()

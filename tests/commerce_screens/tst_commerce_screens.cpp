@@ -3,15 +3,15 @@
 // cashier page through the URL launchers (a test launcher pays it the way a browser would) and
 // ends in "支付成功"; the devices page signs another device out.
 #include "app/app_main.h"
-#include "app/app_services.h"
 #include "controls/torvel_theme.h"
 #include "core/auth/auth_service.h"
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/platform/open_url.h"
 #include "core/session/session_controller.h"
-#include "features/frame/shell_navigator.h"
 #include "features/plans/plans_model.h"
+#include "services/navigator.h"
+#include "services/screen_services.h"
 
 #include "support/coro_wait.h"
 #include "support/devservice_cashier.h"
@@ -143,10 +143,10 @@ class TstCommerceScreens : public QObject {
     // Back to the tabs, whatever a failed step left open.
     void backToTabs()
     {
-        while (ShellNavigator::instance()->depth() > 1) {
-            const int depth = ShellNavigator::instance()->depth();
-            ShellNavigator::instance()->pop();
-            QTRY_VERIFY(ShellNavigator::instance()->depth() < depth);
+        while (ScreenServices::instance()->navigator()->depth() > 1) {
+            const int depth = ScreenServices::instance()->navigator()->depth();
+            ScreenServices::instance()->navigator()->back();
+            QTRY_VERIFY(ScreenServices::instance()->navigator()->depth() < depth);
         }
         topPage();
     }
@@ -171,8 +171,9 @@ private slots:
         QVERIFY(_session->profile());
         QVERIFY(_session->profile()->planName.isEmpty());
         // The screens take their services from the root, as in the program.
-        AppServices::instance()->setServices(_session.get(), nullptr);
-        ConfigScope::instance()->setRepository(_config.get());
+        ScreenServices::instance()->setSession(_session.get());
+        ScreenServices::instance()->setTunnel(nullptr);
+        ScreenServices::instance()->setConfig(_config.get());
 
         buildTorvelTheme(true);
         _engine = std::make_unique<QQmlEngine>();
@@ -198,8 +199,9 @@ private slots:
         _shell.reset();
         _window.reset();
         _engine.reset();
-        AppServices::instance()->setServices(nullptr, nullptr);
-        ConfigScope::instance()->setRepository(nullptr);
+        ScreenServices::instance()->setSession(nullptr);
+        ScreenServices::instance()->setTunnel(nullptr);
+        ScreenServices::instance()->setConfig(nullptr);
         _config.reset();
         _session.reset();
         _auth.reset();
@@ -213,7 +215,7 @@ private slots:
         test::Watchdog watchdog(120000);
         test::QmlWarningGuard guard;
         QVERIFY(click(QStringLiteral("buyButton")));  // "去购买"
-        QTRY_COMPARE(ShellNavigator::instance()->depth(), 2);
+        QTRY_COMPARE(ScreenServices::instance()->navigator()->depth(), 2);
         QTRY_VERIFY(visibleItem(root(), QStringLiteral("plansPage")));
         QQuickItem *tab = visibleItem(root(), QStringLiteral("plansTab"));
         QVERIFY(tab);
@@ -250,7 +252,7 @@ private slots:
 
         // Back to the account tab, which now shows the plan.
         QVERIFY(click(QStringLiteral("pageBack")));
-        QTRY_COMPARE(ShellNavigator::instance()->depth(), 1);
+        QTRY_COMPARE(ScreenServices::instance()->navigator()->depth(), 1);
         QTRY_COMPARE(textOf(QStringLiteral("buyButton")), QStringLiteral("续费"));
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
@@ -262,7 +264,7 @@ private slots:
         QVERIFY(!_service->login(_email, _password, QStringLiteral("other-laptop")).isEmpty());
 
         QVERIFY(click(QStringLiteral("tileDevices")));
-        QTRY_COMPARE(ShellNavigator::instance()->depth(), 2);
+        QTRY_COMPARE(ScreenServices::instance()->navigator()->depth(), 2);
         QTRY_VERIFY(visibleItem(root(), QStringLiteral("devicesPage")));
         // Two rows: this machine (no "下线") and the other one.
         QTRY_COMPARE(listCount(), 2);
@@ -289,7 +291,7 @@ private slots:
         QVERIFY2(otherRevoked, devices.body.constData());
 
         QVERIFY(click(QStringLiteral("pageBack")));
-        QTRY_COMPARE(ShellNavigator::instance()->depth(), 1);
+        QTRY_COMPARE(ScreenServices::instance()->navigator()->depth(), 1);
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 
@@ -300,7 +302,7 @@ private slots:
         QTRY_VERIFY(visibleItem(topPage(), QStringLiteral("ordersPage")));
         QTRY_COMPARE(listCount(), 1);  // the order paid above
         QVERIFY(click(QStringLiteral("pageBack")));
-        QTRY_COMPARE(ShellNavigator::instance()->depth(), 1);
+        QTRY_COMPARE(ScreenServices::instance()->navigator()->depth(), 1);
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 
@@ -335,10 +337,10 @@ private slots:
         if (at.y() > content->height())
             content->setProperty("contentY", content->property("contentY").toReal() + at.y() - content->height() + 8);
         QVERIFY(test::clickText(_window.get(), item));
-        QTRY_COMPARE(ShellNavigator::instance()->depth(), 2);
+        QTRY_COMPARE(ScreenServices::instance()->navigator()->depth(), 2);
         QTRY_VERIFY(visibleItem(topPage(), page));
         QVERIFY(click(QStringLiteral("pageBack")));
-        QTRY_COMPARE(ShellNavigator::instance()->depth(), 1);
+        QTRY_COMPARE(ScreenServices::instance()->navigator()->depth(), 1);
         QVERIFY(click(QStringLiteral("navTab_account")));
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }

@@ -14,10 +14,10 @@
 // - output: the program printed no QML warning during the visit;
 // and writes a picture of the window to $TORVEL_AUDIT_SHOTS (when set) as <size>-<nn>-<visit>.png.
 #include "app/app_main.h"
-#include "app/app_services.h"
 #include "core/config/config_repository.h"
-#include "features/frame/shell_navigator.h"
 #include "runner/host_program.h"
+#include "services/navigator.h"
+#include "services/screen_services.h"
 #include "support/app_driver.h"
 #include "support/coro_wait.h"
 #include "support/layout_audit.h"
@@ -315,10 +315,10 @@ private slots:
     void init()
     {
         _problems.clear();
-        while (ShellNavigator::instance()->depth() > 1) {
-            const int depth = ShellNavigator::instance()->depth();
-            ShellNavigator::instance()->pop();
-            QTRY_VERIFY(ShellNavigator::instance()->depth() < depth);
+        while (ScreenServices::instance()->navigator()->depth() > 1) {
+            const int depth = ScreenServices::instance()->navigator()->depth();
+            ScreenServices::instance()->navigator()->back();
+            QTRY_VERIFY(ScreenServices::instance()->navigator()->depth() < depth);
         }
         QVERIFY(pagesSettled());
     }
@@ -367,7 +367,7 @@ private slots:
         QFETCH(QSize, size);
         QVERIFY(resize(size));
         const bool wide = size.width() >= 900;
-        const WelfareConfig welfare = ConfigScope::repoOf()->config().welfare();
+        const WelfareConfig welfare = ScreenServices::instance()->config()->config().welfare();
 
         begin();
         QVERIFY(selectTab(QStringLiteral("首页")));
@@ -439,7 +439,7 @@ private slots:
     {
         QFETCH(QSize, size);
         QVERIFY(resize(size));
-        const WelfareConfig welfare = ConfigScope::repoOf()->config().welfare();
+        const WelfareConfig welfare = ScreenServices::instance()->config()->config().welfare();
         static const QHash<QString, QString> pages{
             {"plans", "plansPage"}, {"invite", "invitePage"}, {"devices", "devicesPage"}, {"support", "supportPage"}};
         QSet<QString> routesSeen;

@@ -1,11 +1,9 @@
 // The signed-in frame's tab rules and the moments it refreshes the account profile, against a
 // real session, tunnel controller (fake engine) and configuration repository on the fixture server.
-#include "app/app_services.h"
 #include "core/config/config_cache.h"
 #include "core/config/config_repository.h"
 #include "features/frame/main_shell_model.h"
-#include "features/frame/shell_navigator.h"
-#include "features/welfare/welfare_routes.h"
+#include "services/screen_services.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -158,16 +156,16 @@ private slots:
         MainShellModel m;
         m.setSession(rig.session.get());
         m.setTunnel(rig.tunnel.get());
-        AppServices::instance()->setWindowShown(false);
+        ScreenServices::instance()->setWindowShown(false);
         m.setActive(true);
         QVERIFY(!m.timerRunning());
-        AppServices::instance()->setWindowShown(true);
+        ScreenServices::instance()->setWindowShown(true);
         QVERIFY(m.timerRunning());
-        AppServices::instance()->setWindowShown(false);
+        ScreenServices::instance()->setWindowShown(false);
         QVERIFY(!m.timerRunning());
         // Signed out (the shell gone), showing the window starts nothing.
         m.setActive(false);
-        AppServices::instance()->setWindowShown(true);
+        ScreenServices::instance()->setWindowShown(true);
         QVERIFY(!m.timerRunning());
     }
 
@@ -228,20 +226,6 @@ private slots:
         QCOMPARE(rig.tunnel->state(), TunnelState::failed);
         QTest::qWait(50);
         QCOMPARE(rig.server.requestCount("GET", "/v1/me"), 0);
-    }
-
-    void welfareRoutesOpenTheirPages()
-    {
-        // What a promotion target follows is what the shell registered.
-        welfareInternalRoutes().clear();
-        MainShellModel::_registerWelfareRoutes();
-        QSignalSpy pushes(ShellNavigator::instance(), &ShellNavigator::pushRequested);
-        for (const char *target : {"app://invite", "app://support", "app://devices", "app://plans", "app://unknown"})
-            openWelfareUrl(nullptr, QString::fromLatin1(target));
-        QStringList pages;
-        for (const QList<QVariant> &push : pushes)
-            pages << push.at(0).toString();
-        QCOMPARE(pages, (QStringList{"InvitePage", "SupportPage", "DevicesPage", "PlansPage"}));
     }
 };
 

@@ -3,9 +3,9 @@
 #include "app/app_main.h"
 #include "controls/torvel_theme.h"
 #include "features/frame/main_shell_model.h"
-#include "features/frame/shell_navigator.h"
 #include "features/settings/settings_model.h"
-#include "features/welfare/welfare_routes.h"
+#include "features/welfare/welfare_targets.h"
+#include "services/screen_services.h"
 #include "support/qml_warning_guard.h"
 #include "support/screen_driver.h"
 #include "support/test_watchdog.h"
@@ -48,6 +48,14 @@ class TestShellPages : public QObject {
         return object;
     }
 
+    // The objectName of the page on top of the frame's stack.
+    static QString topPage(QQuickItem *shell)
+    {
+        QQuickItem *stack = findItem(shell, QStringLiteral("shellStack"));
+        auto *top = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+        return top ? top->objectName() : QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -66,7 +74,6 @@ private slots:
     void navigationKeepsEveryTabBuilt()
     {
         QmlWarningGuard guard;
-        guard.ignore(QStringLiteral("qrc:/qt/qml/Torvel/"));  // pages of later screens may be missing
         std::unique_ptr<QObject> shell = load(QStringLiteral("MainShell"));
         QVERIFY(shell);
         auto *model = shell->findChild<MainShellModel *>();
@@ -98,16 +105,41 @@ private slots:
         QCOMPARE(pages->childItems(), built);  // switching rebuilt nothing
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
 
-        // Pages open over the tabs and go back.
-        ShellNavigator::instance()->push(QStringLiteral("SettingsPage"));
-        QTRY_COMPARE(ShellNavigator::instance()->depth(), 2);
-        QTRY_VERIFY(findItem(root, QStringLiteral("settingsPage")));
-        ShellNavigator::instance()->pop();
-        QTRY_COMPARE(ShellNavigator::instance()->depth(), 1);
+        // Every route opens its own page over the tabs, and back returns to them.
+        Navigator *navigator = ScreenServices::instance()->navigator();
+        const QList<std::pair<Navigator::Route, QString>> routes{
+            {Navigator::Plans, "plansPage"},     {Navigator::Settings, "settingsPage"},
+            {Navigator::Orders, "ordersPage"},   {Navigator::Support, "supportPage"},
+            {Navigator::Devices, "devicesPage"}, {Navigator::Invite, "invitePage"},
+        };
+        for (const auto &[route, page] : routes) {
+            navigator->open(route);
+            QTRY_COMPARE(navigator->depth(), 2);
+            QCOMPARE(topPage(root), page);
+            navigator->back();
+            QTRY_COMPARE(navigator->depth(), 1);
+        }
+        QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
+    }
 
-        shell.reset();
-        // The shell filled the internal route table that promotion targets follow.
-        QVERIFY(welfareInternalRoutes().contains(QStringLiteral("plans")));
+    void promotionTargetsOpenTheirPages()
+    {
+        QmlWarningGuard guard;
+        std::unique_ptr<QObject> shell = load(QStringLiteral("MainShell"));
+        QVERIFY(shell);
+        auto *root = qobject_cast<QQuickItem *>(shell.get());
+        Navigator *navigator = ScreenServices::instance()->navigator();
+        QStringList opened;
+        for (const char *target : {"app://invite", "app://support", "app://devices", "app://plans", "app://unknown"}) {
+            openWelfareUrl(QString::fromLatin1(target));
+            if (navigator->depth() < 2)
+                continue;
+            opened << topPage(root);
+            navigator->back();
+            QTRY_COMPARE(navigator->depth(), 1);
+        }
+        QCOMPARE(opened, (QStringList{"invitePage", "supportPage", "devicesPage", "plansPage"}));
+        QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 
     void settingsRowsReactToTaps()

@@ -1,12 +1,12 @@
 // The real composition root: signing in on its login page switches it to the signed-in frame, and
 // the sign-in, shell and settings screens work on the services the root installed.
 #include "app/app_main.h"
-#include "app/app_services.h"
 #include "controls/torvel_theme.h"
 #include "features/auth/login_model.h"
 #include "features/frame/main_shell_model.h"
-#include "features/frame/shell_navigator.h"
 #include "features/settings/settings_model.h"
+#include "services/navigator.h"
+#include "services/screen_services.h"
 #include "support/http_fixture_server.h"
 #include "support/test_watchdog.h"
 
@@ -62,13 +62,13 @@ private slots:
         QVERIFY(app);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        SessionController *session = AppServices::sessionOf();
+        SessionController *session = ScreenServices::instance()->session();
         QVERIFY(session);
-        QVERIFY(AppServices::tunnelOf());
-        QVERIFY(ConfigScope::repoOf());
+        QVERIFY(ScreenServices::instance()->tunnel());
+        QVERIFY(ScreenServices::instance()->config());
 
         // Nothing stored: the signed-out page with the sign-in form on the root's session.
-        QTRY_COMPARE(AppServices::instance()->page(), AppServices::Login);
+        QTRY_COMPARE(ScreenServices::instance()->page(), ScreenServices::Login);
         QTRY_VERIFY(rootPage(app) && rootPage(app)->findChild<LoginModel *>());
         LoginModel *login = rootPage(app)->findChild<LoginModel *>();
         QCOMPARE(login->session(), session);
@@ -78,19 +78,19 @@ private slots:
         login->submit();
 
         // Success replaces the page with the signed-in frame, whose model has all three services.
-        QTRY_COMPARE(AppServices::instance()->page(), AppServices::Main);
+        QTRY_COMPARE(ScreenServices::instance()->page(), ScreenServices::Main);
         QTRY_VERIFY(rootPage(app) && rootPage(app)->findChild<MainShellModel *>());
         MainShellModel *shell = rootPage(app)->findChild<MainShellModel *>();
         QCOMPARE(shell->session(), session);
-        QCOMPARE(shell->tunnel(), AppServices::tunnelOf());
-        QCOMPARE(shell->config(), ConfigScope::repoOf());
+        QCOMPARE(shell->tunnel(), ScreenServices::instance()->tunnel());
+        QCOMPARE(shell->config(), ScreenServices::instance()->config());
         QVERIFY(shell->active());
 
         // The settings page opened over the tabs repairs through the root's tunnel.
-        ShellNavigator::instance()->push(QStringLiteral("SettingsPage"));
+        ScreenServices::instance()->navigator()->open(Navigator::Settings);
         QTRY_VERIFY(rootPage(app)->findChild<SettingsModel *>());
-        QCOMPARE(rootPage(app)->findChild<SettingsModel *>()->tunnel(), AppServices::tunnelOf());
-        ShellNavigator::instance()->pop();
+        QCOMPARE(rootPage(app)->findChild<SettingsModel *>()->tunnel(), ScreenServices::instance()->tunnel());
+        ScreenServices::instance()->navigator()->back();
         // Like the program, the root and its services live until the process ends.
     }
 };

@@ -1,7 +1,7 @@
 #include "screen_harness.h"
 
 #include "controls/torvel_colors.h"
-#include "features/home/connection_services.h"
+#include "services/screen_services.h"
 
 #include <QDir>
 
@@ -11,13 +11,13 @@ ScreenHarness::ScreenHarness(FakeConnectionServices *services)
 {
     _engine.addImportPath(QString::fromLocal8Bit(qgetenv("TORVEL_TEST_BINARY_DIR")) + QStringLiteral("/qml"));
     TorvelColors::instance()->setPalette(TorvelPalette::installed());
-    ConnectionHub::instance()->setServices(services);
+    ScreenServices::instance()->setConnection(services);
 }
 
 ScreenHarness::~ScreenHarness()
 {
     _window.reset();
-    ConnectionHub::instance()->setServices(nullptr);
+    ScreenServices::instance()->setConnection(nullptr);
 }
 
 bool ScreenHarness::show(int width, int height, const QString &body)

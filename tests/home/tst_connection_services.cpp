@@ -1,4 +1,4 @@
-#include "features/home/app_connection_services.h"
+#include "app/app_connection_services.h"
 #include "features/home/home_model.h"
 #include "features/nodes/nodes_model.h"
 #include "support/test_watchdog.h"

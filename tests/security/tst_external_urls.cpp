@@ -8,7 +8,7 @@
 #include "core/net/api_client.h"
 #include "core/session/session_controller.h"
 #include "features/plans/plans_model.h"
-#include "features/welfare/welfare_routes.h"
+#include "features/welfare/welfare_targets.h"
 
 #include "support/coro_wait.h"
 #include "support/devservice_process.h"
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(welfare.banners.size(), kHostile.size() + 1);
         for (const QList<WelfareItem> &list : {welfare.banners, welfare.icons, welfare.links}) {
             for (const WelfareItem &tile : list)
-                openWelfareUrl(this, tile.url);
+                openWelfareUrl(tile.url);
         }
         AdSlotModel ad;
         const AdSlot slot = document.adSlot();

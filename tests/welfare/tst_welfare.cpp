@@ -3,7 +3,10 @@
 #include "controls/external_link.h"
 #include "core/config/app_config.h"
 #include "features/welfare/welfare_page_model.h"
-#include "features/welfare/welfare_routes.h"
+#include "features/welfare/welfare_targets.h"
+#include "support/route_recorder.h"
+
+#include <memory>
 
 using namespace torvel;
 
@@ -20,16 +23,15 @@ AppConfig configWith(const char *welfareJson)
 class TestWelfare : public QObject {
     Q_OBJECT
 
-    QStringList _opened;      // web addresses handed to the browser
-    QStringList _routesRun;   // internal pages opened
+    QStringList _opened;                          // web addresses handed to the browser
+    std::unique_ptr<test::RouteRecorder> _routes;  // internal pages opened
 
 private slots:
     void init();
     void cleanup();
     void followingTargets_data();
     void followingTargets();
-    void routeGetsTheTappedItemAsContext();
-    void emptyTableOpensNothing();
+    void pageModelFollowsTargets();
     void iconKeys_data();
     void iconKeys();
     void missingIconIsTheGift();
@@ -47,18 +49,14 @@ private slots:
 void TestWelfare::init()
 {
     _opened.clear();
-    _routesRun.clear();
+    _routes = std::make_unique<test::RouteRecorder>();
     setExternalLinkOpener([this](const QString &url) { _opened << url; });
-    // What the signed-in frame registers, recording instead of pushing pages.
-    welfareInternalRoutes().clear();
-    for (const QString name : {"invite", "support", "devices", "plans"})
-        welfareInternalRoutes().registerRoute(name, [this, name](QObject *) { _routesRun << name; });
 }
 
 void TestWelfare::cleanup()
 {
     setExternalLinkOpener({});
-    welfareInternalRoutes().clear();
+    _routes.reset();
 }
 
 void TestWelfare::followingTargets_data()
@@ -73,6 +71,9 @@ void TestWelfare::followingTargets_data()
     QTest::newRow("trailing slash") << "app://devices/" << none << none;
     QTest::newRow("query") << "app://devices?from=banner" << none << none;
     QTest::newRow("unknown route") << "app://wallet" << none << none;
+    // Pages of the client that no promotion may open.
+    QTest::newRow("settings") << "app://settings" << none << none;
+    QTest::newRow("orders") << "app://orders" << none << none;
     QTest::newRow("bare scheme") << "app://" << none << none;
     QTest::newRow("blanks around") << "  app://support \t" << QStringList{"support"} << none;
     QTest::newRow("blanks only") << "   " << none << none;
@@ -89,27 +90,18 @@ void TestWelfare::followingTargets()
     QFETCH(QString, target);
     QFETCH(QStringList, routes);
     QFETCH(QStringList, opened);
-    openWelfareUrl(nullptr, target);
-    QCOMPARE(_routesRun, routes);
+    openWelfareUrl(target);
+    QCOMPARE(_routes->opened, routes);
     QCOMPARE(_opened, opened);
 }
 
-void TestWelfare::routeGetsTheTappedItemAsContext()
+void TestWelfare::pageModelFollowsTargets()
 {
-    QObject tapped;
-    QObject *seen = nullptr;
-    welfareInternalRoutes().registerRoute(QStringLiteral("invite"), [&seen](QObject *context) { seen = context; });
     WelfarePageModel model;
-    model.open(&tapped, QStringLiteral("app://invite"));
-    QCOMPARE(seen, &tapped);
-}
-
-void TestWelfare::emptyTableOpensNothing()
-{
-    welfareInternalRoutes().clear();
-    openWelfareUrl(nullptr, QStringLiteral("app://devices"));
-    QVERIFY(_routesRun.isEmpty());
-    QVERIFY(_opened.isEmpty());
+    model.open(QStringLiteral(" app://invite "));
+    model.open(QStringLiteral("https://promo.example.test/"));
+    QCOMPARE(_routes->opened, QStringList{"invite"});
+    QCOMPARE(_opened, QStringList{"https://promo.example.test/"});
 }
 
 void TestWelfare::iconKeys_data()

@@ -3,9 +3,10 @@
 
 #include "controls/external_link.h"
 #include "controls/torvel_theme.h"
-#include "features/welfare/welfare_routes.h"
+#include "features/welfare/welfare_targets.h"
 #include "support/qml_warning_guard.h"
 #include "support/quick_scene.h"
+#include "support/route_recorder.h"
 
 using namespace torvel;
 
@@ -97,8 +98,7 @@ private slots:
 
     void tappingABannerFollowsItsTarget()
     {
-        QStringList routes;
-        welfareInternalRoutes().registerRoute(QStringLiteral("devices"), [&routes](QObject *) { routes << "devices"; });
+        test::RouteRecorder routes;
         test::QuickScene scene(QStringLiteral("WelfarePage"),
                                {{"config", document({{"banners", QVariantList{item("设备管理", " app://devices ")}}})}});
         QVERIFY2(scene.root(), qPrintable(scene.error()));
@@ -107,8 +107,7 @@ private slots:
         QTRY_VERIFY(banners->height() > 0);
         QTest::mouseClick(&scene.window(), Qt::LeftButton, {},
                           banners->mapToScene(QPointF(banners->width() / 2, 40)).toPoint());
-        QTRY_COMPARE(routes, QStringList{"devices"});
-        welfareInternalRoutes().clear();
+        QTRY_COMPARE(routes.opened, QStringList{"devices"});
     }
 };
 

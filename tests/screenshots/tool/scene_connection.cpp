@@ -2,6 +2,7 @@
 
 #include "core/config/json_fields.h"
 #include "core/net/error_wording.h"
+#include "services/screen_services.h"
 
 #include <QJsonDocument>
 
@@ -40,7 +41,7 @@ SceneConnection::SceneConnection(QObject *parent) : FakeConnectionServices(paren
 void SceneConnection::componentComplete()
 {
     takeEdits();
-    ConnectionHub::instance()->setServices(this);
+    ScreenServices::instance()->setConnection(this);
 }
 
 void SceneConnection::takeEdits()

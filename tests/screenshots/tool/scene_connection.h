@@ -10,7 +10,7 @@ namespace torvel::scenes {
 
 // Connection state for screenshot scenes: a scene declares one `SceneConnection` with the tunnel
 // and session fields it wants to show, and the object makes itself the connection screens'
-// services (ConnectionHub) once complete. Times are given relative to the moment the scene was
+// services (ScreenServices) once complete. Times are given relative to the moment the scene was
 // built, so the screens' own tickers keep running from there. Operations are the test fake's;
 // failures are worded as the program words them.
 class SceneConnection : public test::FakeConnectionServices, public QQmlParserStatus {
