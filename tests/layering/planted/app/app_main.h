@@ -1,0 +1,2 @@
+#pragma once
+#include "features/alpha/alpha_model.h"

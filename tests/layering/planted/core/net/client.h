@@ -1,0 +1,3 @@
+#pragma once
+#include "core/net/other.h"
+#include "features/alpha/alpha_model.h"

@@ -1,0 +1,2 @@
+#include "features/alpha/alpha_format.h"
+#include "features/beta/beta_model.h"
