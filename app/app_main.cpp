@@ -5,6 +5,7 @@
 #include "controls/torvel_dialogs.h"
 #include "controls/torvel_theme.h"
 #include "core/config/config_repository.h"
+#include "core/logging/log_categories.h"
 #include "core/net/api_client.h"
 #include "core/settings/app_settings.h"
 #include "services/screen_services.h"
@@ -93,7 +94,7 @@ TorvelApplication *startTorvelApp(QQmlEngine &engine, QQuickWindow &window, QStr
     QObject *object = component.create();
     auto *root = qobject_cast<QQuickItem *>(object);
     if (!root) {
-        qWarning().noquote() << "root screen failed:" << component.errorString();
+        qCCritical(lcUi).noquote() << "root screen failed:" << component.errorString();
         delete object;
         delete app;
         return nullptr;

@@ -3,10 +3,12 @@
 #include "core/auth/auth_service.h"
 #include "core/auth/auth_store.h"
 #include "core/config/config_repository.h"
+#include "core/logging/log_categories.h"
 #include "core/platform/connectivity_events.h"
 #include "core/session/session_controller.h"
 #include "core/vpn/platform_vpn_engine.h"
 #include "core/vpn/tunnel_controller.h"
+#include "core/vpn/tunnel_journal.h"
 #include "core/vpn/tunnel_keeper.h"
 #include "core/window/window_controls.h"
 
@@ -82,6 +84,7 @@ RootState::RootState(ApiClient *api, ConfigRepository *repo, EngineFactory engin
     }
     // 5. The tunnel controller, idle.
     _tunnel = new TunnelController(_api, _engine.engine, _session, this);
+    new TunnelJournal(_tunnel, this);
     step("tunnel");
     // 6. Every sign-out takes the tunnel down first.
     QPointer<TunnelController> tunnel(_tunnel);
@@ -186,7 +189,7 @@ QCoro::Task<void> RootState::shutdown(std::chrono::milliseconds limit)
     const bool stopped = co_await tunnel->shutdownAsync(limit);
     // Otherwise the orphan cleanup of the next start removes whatever is still running.
     if (!stopped)
-        qWarning() << "exit: the core did not stop in time";
+        qCWarning(lcVpn) << "exit: the core did not stop in time";
 }
 
 } // namespace torvel

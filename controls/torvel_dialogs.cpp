@@ -1,5 +1,7 @@
 #include "controls/torvel_dialogs.h"
 
+#include "core/logging/log_categories.h"
+
 #include <QDebug>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -56,13 +58,13 @@ QCoro::Task<QVariant> TorvelDialogs::open(QObject *context, QString name, QVaria
     if (!engine && _host)
         engine = qmlEngine(_host);
     if (!parentItem || !engine) {
-        qWarning() << "no window to show the dialog" << name << "in";
+        qCWarning(lcUi) << "no window to show the dialog" << name << "in";
         co_return QVariant();
     }
 
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Torvel/") + name + QStringLiteral(".qml")));
     if (!component.isReady()) {
-        qWarning().noquote() << "dialog" << name << "failed:" << component.errorString();
+        qCWarning(lcUi).noquote() << "dialog" << name << "failed:" << component.errorString();
         co_return QVariant();
     }
     auto *reply = new DialogReply;
@@ -70,7 +72,7 @@ QCoro::Task<QVariant> TorvelDialogs::open(QObject *context, QString name, QVaria
     properties.insert(QStringLiteral("reply"), QVariant::fromValue(reply));
     QObject *dialog = component.createWithInitialProperties(properties, engine->rootContext());
     if (!dialog) {
-        qWarning().noquote() << "dialog" << name << "failed:" << component.errorString();
+        qCWarning(lcUi).noquote() << "dialog" << name << "failed:" << component.errorString();
         delete reply;
         co_return QVariant();
     }

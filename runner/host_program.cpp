@@ -4,6 +4,9 @@
 #include "app/first_frame_marker.h"
 #include "app/root_state.h"
 #include "core/config/config_repository.h"
+#include "core/logging/log_categories.h"
+#include "core/logging/program_log.h"
+#include "core/platform/program_version.h"
 #include "core/window/method_channel.h"
 #include "features/status/remote_control.h"
 #include "runner/command_line.h"
@@ -23,6 +26,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSysInfo>
 
 #include <chrono>
 
@@ -65,6 +69,9 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
         instance.activateRunning();
         return 0;
     }
+    // Only the one running instance writes the program log.
+    ProgramLog::install();
+    qCInfo(lcApp).noquote() << "TorvelVPN" << programVersion() << "started on" << QSysInfo::prettyProductName();
 
     adoptRendererForThisMachine();
     QQmlEngine engine;
@@ -127,6 +134,8 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
     // is torn down first, and the bindings still alive in it (a sheet following the overlay's
     // width) lay out items that are already gone.
     delete running.data();
+    qCInfo(lcApp) << "ended with code" << code;
+    ProgramLog::uninstall();
     return code;
 }
 

@@ -1,5 +1,6 @@
 #include "runner/machine_renderer.h"
 
+#include "core/logging/log_categories.h"
 #include "runner/renderer_choice.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ void adoptRendererForThisMachine()
     const RendererChoice choice = chooseQuickRenderer(QProcessEnvironment::systemEnvironment(), hasRenderNode(), readOpenGlRenderer);
     if (choice.renderer == QuickRenderer::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    qInfo().noquote() << "[renderer]" << (choice.renderer == QuickRenderer::Software ? "software:" : "default:") << choice.reason;
+    qCInfo(lcUi).noquote() << "[renderer]" << (choice.renderer == QuickRenderer::Software ? "software:" : "default:") << choice.reason;
 #endif
 }
 

@@ -1,8 +1,9 @@
 #include "runner/tray_icon.h"
 
+#include "core/logging/log_categories.h"
+#include "core/storage/app_dirs.h"
 #include "runner/win/platform_win.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -43,7 +44,7 @@ QString TrayIcon::cutTip(const QString &text)
     return cut;
 }
 
-QString TrayIcon::defaultLogPath() { return QDir::temp().filePath(QStringLiteral("torvel-tray.log")); }
+QString TrayIcon::defaultLogPath() { return trayLogPath(); }
 
 void TrayIcon::add()
 {
@@ -58,6 +59,7 @@ void TrayIcon::add()
         chosen = icon(Program);
     }
     _added = _backend && _backend->add(chosen, _tip);
+    qCInfo(lcTray) << (_added ? "icon added" : "no notification area: icon not added");
     QFile log(_logPath);
     if (log.open(QIODevice::Append | QIODevice::Text)) {
         const QString line = QString::asprintf("tray add=%d lightTheme=%d hIcon=%p tip=", _added ? 1 : 0,
@@ -96,6 +98,7 @@ void TrayIcon::remove()
         return;
     _added = false;
     _backend->remove();
+    qCInfo(lcTray) << "icon removed";
 }
 
 SystemTrayBackend::SystemTrayBackend(std::function<void()> show, std::function<void()> quit, QObject *parent)

@@ -2,6 +2,7 @@
 
 #include "core/auth/device_id.h"
 #include "core/config/json_fields.h"
+#include "core/logging/log_categories.h"
 #include "core/net/api_client.h"
 #include "core/net/transport_error.h"
 
@@ -107,9 +108,9 @@ QCoro::Task<bool> AuthService::_doRefresh()
         _api->setAccessToken(access);
         co_return true;
     } catch (const std::exception &e) {
-        qDebug() << "[auth] refresh failed:" << e.what();
+        qCWarning(lcAuth) << "[auth] refresh failed:" << e.what();
     } catch (...) {
-        qDebug() << "[auth] refresh failed";
+        qCWarning(lcAuth) << "[auth] refresh failed";
     }
     co_return false;
 }

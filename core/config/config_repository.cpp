@@ -1,5 +1,6 @@
 #include "core/config/config_repository.h"
 
+#include "core/logging/log_categories.h"
 #include "core/net/api_client.h"
 
 #include <QDebug>
@@ -53,7 +54,7 @@ QCoro::Task<void> ConfigRepository::bootstrap()
             _emit({AppConfig::fromJsonString(cached->text), ConfigSource::cache});
             co_return;
         } catch (const std::exception &e) {
-            qDebug() << "[config] cached document unreadable:" << e.what();
+            qCWarning(lcConfig) << "[config] cached document unreadable:" << e.what();
         }
     }
     _emit({builtinConfig(), ConfigSource::builtin});
@@ -81,11 +82,12 @@ QCoro::Task<void> ConfigRepository::refresh()
             _cache.save(document.version(), tag, QString::fromStdString(document.toJson().dump()));
             _etag = tag;
             next = ConfigState{document, ConfigSource::network};
+            qCInfo(lcConfig) << "configuration version" << document.version() << "received";
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        qDebug() << "[config] refresh failed:" << e.what();
+        qCWarning(lcConfig) << "[config] refresh failed:" << e.what();
     }
     _emit(next.value_or(current));
 }

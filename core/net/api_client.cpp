@@ -1,9 +1,11 @@
 #include "core/net/api_client.h"
 
+#include "core/logging/log_categories.h"
 #include "core/net/bounded_body.h"
 #include "core/net/transport_error.h"
 #include "core/net/transport_policy.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,6 +25,13 @@ namespace torvel {
 namespace {
 
 using Kind = TransportError::Kind;
+
+// How a request shows in the log: method and path only, since queries, headers and bodies may
+// carry what no log may hold.
+QString exchangeName(const QByteArray &method, const QUrl &url)
+{
+    return QString::fromLatin1(method) + QLatin1Char(' ') + url.path();
+}
 
 const QByteArray kUserAgent = QByteArrayLiteral("TorvelVPN/0.1 (Ostrel)");
 
@@ -285,19 +294,27 @@ QCoro::Task<ApiClient::Response> ApiClient::_send(QByteArray method, QString pat
     if (_timeouts.connect < timeout)
         connectTimer.start(_timeouts.connect);
     BoundedBody received(raw, limit);
+    QElapsedTimer clock;
+    clock.start();
 
     co_await raw;
 
     deadline.stop();
     connectTimer.stop();
     if (timedOut) {
+        qCWarning(lcNet).noquote() << exchangeName(method, url) << "timed out after" << clock.elapsed() << "ms";
         throw TransportError(Kind::Timeout, QStringLiteral("after %1 ms").arg(qint64(timeout.count())), url);
     }
-    if (received.tooLarge())
+    if (received.tooLarge()) {
+        qCWarning(lcNet).noquote() << exchangeName(method, url) << "answer too large";
         throw TransportError(Kind::TooLarge, QStringLiteral("more than %1 bytes").arg(limit), url);
+    }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isIncompleteExchange(raw->error()))
+    if (!status.isValid() || isIncompleteExchange(raw->error())) {
+        qCWarning(lcNet).noquote() << exchangeName(method, url) << "failed:" << raw->error();
         throw transportFailure(raw->error(), url);
+    }
+    qCInfo(lcNet).noquote() << exchangeName(method, url) << status.toInt() << QStringLiteral("(%1 ms)").arg(clock.elapsed());
 
     Response response;
     response.status = status.toInt();

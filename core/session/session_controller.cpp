@@ -1,6 +1,7 @@
 #include "core/session/session_controller.h"
 
 #include "core/auth/auth_service.h"
+#include "core/logging/log_categories.h"
 #include "core/net/api_client.h"
 #include "core/net/api_exception.h"
 #include "core/net/error_wording.h"
@@ -71,6 +72,7 @@ QCoro::Task<void> SessionController::bootstrap()
     }
     _email = tokens ? tokens->email : std::nullopt;
     _status = tokens ? SessionStatus::loggedIn : SessionStatus::loggedOut;
+    qCInfo(lcSession) << (tokens ? "stored sign-in restored" : "no stored sign-in");
     emit changed();
     if (!tokens)
         co_return;
@@ -115,10 +117,12 @@ QCoro::Task<bool> SessionController::_signIn(bool registering, QString email, QS
     if (!self)
         co_return tokens.has_value();
     if (!tokens) {
+        qCInfo(lcAuth).noquote() << (registering ? "registration failed:" : "sign-in failed:") << failure;
         _message = failure;
         emit changed();
         co_return false;
     }
+    qCInfo(lcAuth) << (registering ? "registered and signed in" : "signed in");
     _email = tokens->email.value_or(email);
     _status = SessionStatus::loggedIn;
     emit changed();
@@ -137,11 +141,12 @@ QCoro::Task<bool> SessionController::logout()
         co_await _auth->logout();
     } catch (const std::exception &e) {
         // The credentials are still on disk: staying signed in is the honest state.
-        qDebug() << "[session] logout failed:" << e.what();
+        qCWarning(lcSession) << "[session] logout failed:" << e.what();
         co_return false;
     }
     if (!self)
         co_return true;
+    qCInfo(lcSession) << "signed out";
     _message.reset();
     _status = SessionStatus::loggedOut;
     _email.reset();
@@ -216,7 +221,7 @@ QCoro::Task<void> SessionController::_forceLogout(QString reason)
         co_return;
     if (reason.isEmpty() || reason.contains(QStringLiteral("令牌")))
         reason = kSessionExpired;
-    qDebug().noquote() << "[session] forceLogout: " + reason;
+    qCDebug(lcSession).noquote() << "[session] forceLogout: " + reason;
     // Marked before the tunnel is awaited so that an overlapping forced sign-out stops above;
     // screens hear of it only once the tunnel is down.
     _status = SessionStatus::loggedOut;
@@ -233,7 +238,7 @@ QCoro::Task<void> SessionController::_forceLogout(QString reason)
         if (_auth)
             co_await _auth->clear();
     } catch (const std::exception &e) {
-        qDebug() << "[session] clearing credentials failed:" << e.what();
+        qCWarning(lcSession) << "[session] clearing credentials failed:" << e.what();
     }
 }
 

@@ -80,4 +80,9 @@ QString appDataFile(const QString &name)
     return QDir(appDataDir()).filePath(name);
 }
 
+QString trayLogPath()
+{
+    return QDir::temp().filePath(QStringLiteral("torvel-tray.log"));
+}
+
 } // namespace torvel

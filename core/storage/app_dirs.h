@@ -16,6 +16,9 @@ QString appDataDir();
 // The joined path of `name` inside appDataDir().
 QString appDataFile(const QString &name);
 
+// The tray's log, "torvel-tray.log" in the temporary folder (the host writes it).
+QString trayLogPath();
+
 // What the folder lookup needs from the system, injectable so each platform's composition can be
 // tested anywhere.
 struct AppDataDirSystem {

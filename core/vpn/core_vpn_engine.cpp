@@ -1,5 +1,6 @@
 #include "core/vpn/core_vpn_engine.h"
 
+#include "core/logging/log_categories.h"
 #include "core/vpn/bounded_wait.h"
 
 #include <QDebug>
@@ -349,7 +350,7 @@ QCoro::Task<bool> CoreVpnEngine::_attempt(TunnelConfig config, QString adapterNa
         _log(QString::fromUtf8("adapter(%1) up=%2").arg(adapterName, up ? QString::fromUtf8("true") : QString::fromUtf8("false")));
         if (up) {
             _log(QString::fromUtf8("started ok iface=") + adapterName);
-            qDebug().noquote() << QString::fromUtf8("[winbox] sing-box started pid=%1").arg(_pid);
+            qCDebug(lcEngine).noquote() << QString::fromUtf8("[winbox] sing-box started pid=%1").arg(_pid);
             _watchForExit(process);
             co_return true;
         }

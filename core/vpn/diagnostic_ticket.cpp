@@ -41,11 +41,9 @@ void maskJson(Json &node)
 
 QString maskByPattern(QString text)
 {
-    // A quoted key followed by a string, or by any bare value up to the next separator.
-    static const QRegularExpression pattern(QStringLiteral(
-        R"re(("(?:uuid|password|private_key|secret)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"?|[^,}\]\s]*))re"));
-    text.replace(pattern, QStringLiteral("\\1\"") + QLatin1String(kCredentialMask) + QStringLiteral("\""));
-    return text;
+    static const QRegularExpression pattern = credentialMemberPattern(
+        {QStringLiteral("uuid"), QStringLiteral("password"), QStringLiteral("private_key"), QStringLiteral("secret")});
+    return maskMembers(std::move(text), pattern);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/logging/secret_mask.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,9 +14,6 @@ struct DiagnosticTicket {
     QString category;
     QString body;
 };
-
-// Replaces the fixed credential mask for values of "uuid", "password", "private_key" and "secret".
-inline constexpr const char *kCredentialMask = "******";
 
 // The configuration text with the value of every credential key replaced by kCredentialMask,
 // at any depth. JSON text keeps its structure; text that is not valid JSON (a cut-off file) is

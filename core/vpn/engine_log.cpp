@@ -1,16 +1,10 @@
 #include "core/vpn/engine_log.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace torvel {
 
-EngineLog::EngineLog(QString filePath, std::int64_t rotateBytes)
-    : _path(std::move(filePath)), _rotateBytes(rotateBytes)
-{
-}
+EngineLog::EngineLog(QString filePath, std::int64_t rotateBytes) : _file(std::move(filePath), rotateBytes, kKeptFiles) {}
 
 QString EngineLog::timestamp(std::chrono::system_clock::time_point when)
 {
@@ -29,27 +23,9 @@ QString EngineLog::formatLine(std::chrono::system_clock::time_point when, const 
     return timestamp(when) + QStringLiteral("  ") + message + QLatin1Char('\n');
 }
 
-void EngineLog::rotateIfNeeded()
-{
-    const QFileInfo info(_path);
-    if (!info.exists() || info.size() <= _rotateBytes)
-        return;
-    const QString previous = _path + QStringLiteral(".1");
-    QFile::remove(previous);
-    QFile::rename(_path, previous);
-}
-
 void EngineLog::append(const QString &message)
 {
-    if (_path.isEmpty())
-        return;
-    const QString line = formatLine(std::chrono::system_clock::now(), message);
-    QDir().mkpath(QFileInfo(_path).absolutePath());
-    rotateIfNeeded();
-    QFile file(_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write(line.toUtf8());
+    _file.append(formatLine(std::chrono::system_clock::now(), message));
 }
 
 } // namespace torvel

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/logging/rotating_log_file.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -15,21 +18,21 @@ namespace torvel {
 class EngineLog {
 public:
     static constexpr std::int64_t kDefaultRotateBytes = 5 * 1024 * 1024;
+    static constexpr int kKeptFiles = 2;
 
     explicit EngineLog(QString filePath, std::int64_t rotateBytes = kDefaultRotateBytes);
 
     void append(const QString &message);
-    QString filePath() const { return _path; }
+    QString filePath() const { return _file.path(); }
+    // The files of this log that exist, newest first.
+    QStringList files() const { return RotatingLogFile::existingFiles(_file.path(), kKeptFiles); }
 
     // "2026-12-17T10:00:00.123" or "2026-12-17T10:00:00.123456" (microseconds only when not zero).
     static QString timestamp(std::chrono::system_clock::time_point when);
     static QString formatLine(std::chrono::system_clock::time_point when, const QString &message);
 
 private:
-    void rotateIfNeeded();
-
-    QString _path;
-    std::int64_t _rotateBytes;
+    RotatingLogFile _file;
 };
 
 } // namespace torvel

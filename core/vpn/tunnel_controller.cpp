@@ -1,5 +1,6 @@
 #include "core/vpn/tunnel_controller.h"
 
+#include "core/logging/log_categories.h"
 #include "core/net/api_client.h"
 #include "core/net/api_exception.h"
 #include "core/net/error_wording.h"
@@ -237,7 +238,7 @@ QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
     // A second connect while one is still running is refused: the running attempt keeps the
     // engine, the screens keep showing its progress.
     if (_connectRunning || _closed) {
-        qDebug() << "[tunnel] connect refused: another connect is still running or the program is ending";
+        qCInfo(lcVpn) << "[tunnel] connect refused: another connect is still running or the program is ending";
         co_return false;
     }
     if (!signedIn()) {
@@ -631,7 +632,7 @@ QCoro::Task<void> TunnelController::setRoutingModeAsync(QString mode)
     if (mode == _routingMode)
         co_return;
     if (!isRoutingMode(mode)) {
-        qDebug() << "[tunnel] ignoring unknown routing mode" << mode;
+        qCWarning(lcVpn) << "[tunnel] ignoring unknown routing mode" << mode;
         co_return;
     }
     _routingMode = mode;

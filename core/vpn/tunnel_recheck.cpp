@@ -1,5 +1,6 @@
 #include "core/vpn/tunnel_recheck.h"
 
+#include "core/logging/log_categories.h"
 #include "core/platform/connectivity_events.h"
 #include "core/vpn/bounded_wait.h"
 #include "core/vpn/tunnel_controller.h"
@@ -46,7 +47,7 @@ QCoro::Task<void> TunnelRecheck::check()
         _checking = false;
         co_return;
     }
-    qDebug() << "[tunnel] the tunnel no longer works after a resume or a network change: reconnecting";
+    qCInfo(lcVpn) << "[tunnel] the tunnel no longer works after a resume or a network change: reconnecting";
     co_await tunnel->reconnectAsync();
     if (!self)
         co_return;

@@ -1,5 +1,6 @@
 #include "core/window/window_controls.h"
 
+#include "core/logging/log_categories.h"
 #include "core/window/method_channel.h"
 
 #include <QDebug>
@@ -18,7 +19,7 @@ QCoro::Task<void> WindowControls::invoke(QString method, QVariant argument)
     const MethodResponse response = co_await channel.invokeMethod(method, argument);
     // Window actions are cosmetic: the caller carries on whatever the host answered.
     if (response.kind != MethodResponse::Success)
-        qDebug().noquote() << "window channel" << method << "failed:" << MethodChannel::describe(response);
+        qCWarning(lcWindow).noquote() << "window channel" << method << "failed:" << MethodChannel::describe(response);
 }
 
 QCoro::Task<void> WindowControls::close() { return invoke(QStringLiteral("close"), {}); }

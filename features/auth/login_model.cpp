@@ -1,6 +1,7 @@
 #include "features/auth/login_model.h"
 
 #include "core/auth/auth_service.h"
+#include "core/logging/log_categories.h"
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "features/auth/invite_binding.h"
@@ -198,7 +199,7 @@ void LoginModel::_restoreRemembered()
         return;
     _rememberedFetched = true;
     const QString remembered = _session->auth()->rememberedEmail();
-    qDebug().noquote() << QStringLiteral("[remember] restore got: \"%1\"").arg(remembered);
+    qCDebug(lcUi).noquote() << QStringLiteral("[remember] restore got: \"%1\"").arg(remembered);
     if (remembered.isEmpty())
         return;
     if (_email.isEmpty())

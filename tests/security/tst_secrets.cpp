@@ -1,10 +1,12 @@
 // Secrets stay where they belong: not in the debug output or the filed diagnostic ticket, and on
 // disk only in owner-only files; the reference service shrugs off hostile input.
 #include "core/auth/auth_service.h"
+#include "core/logging/program_log.h"
 #include "core/net/api_client.h"
 #include "core/session/session_controller.h"
 #include "core/settings/app_settings.h"
 #include "core/vpn/tunnel_controller.h"
+#include "core/vpn/tunnel_journal.h"
 
 #include "support/coro_wait.h"
 #include "support/devservice_process.h"
@@ -87,6 +89,9 @@ void TstSecrets::journeyLeaksNoSecret()
     const QString authFile = _dir.filePath(QStringLiteral("data/auth.json"));
     g_output.clear();
     const QtMessageHandler previous = qInstallMessageHandler(capture);
+    // The program log on top, as the program runs it: it writes torvel.log and hands on to capture.
+    const QString programLog = _dir.filePath(QStringLiteral("data/torvel.log"));
+    ProgramLog::install(programLog);
 
     ApiClient api(_service->baseUrl().toString());
     AuthService auth(&api, AuthStore(authFile));
@@ -118,6 +123,7 @@ void TstSecrets::journeyLeaksNoSecret()
         R"("experimental":{"clash_api":{"secret":"ctl-Secret-4711"}}})").arg(wgKey);
     engine.configText = document;
     TunnelController tunnel(&api, &engine, &session);
+    TunnelJournal journal(&tunnel);
     TunnelTimings timings;
     timings.minimumHold = timings.settlePause = timings.egressPassPause = std::chrono::milliseconds(50);
     tunnel.setTimings(timings);
@@ -130,6 +136,7 @@ void TstSecrets::journeyLeaksNoSecret()
     const TunnelConfig &sent = engine.startConfigs.first();
     await(tunnel.disconnectAsync());
     QVERIFY(await(session.logout()));
+    ProgramLog::uninstall();
     qInstallMessageHandler(previous);
 
     test::SecretList secrets;
@@ -149,6 +156,15 @@ void TstSecrets::journeyLeaksNoSecret()
     QVERIFY2(ticketText.contains(QLatin1String("******")), qPrintable(ticketText));
     QVERIFY2(secrets.foundIn(output).isEmpty(), qPrintable(QStringLiteral("debug output holds ") + secrets.foundIn(output)));
     QVERIFY2(secrets.foundIn(ticketText).isEmpty(), qPrintable(QStringLiteral("ticket holds ") + secrets.foundIn(ticketText)));
+    // The program log recorded the journey, subsystem by subsystem, and none of its secrets.
+    const QString logText = [&] {
+        QFile f(programLog);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }();
+    for (const char *line : {"torvel.net  POST /v1/auth/login 200", "torvel.auth  signed in", "torvel.vpn  tunnel connecting",
+                             "torvel.vpn  tunnel failed", "torvel.session  signed out"})
+        QVERIFY2(logText.contains(QLatin1String(line)), line);
+    QVERIFY2(secrets.foundIn(logText).isEmpty(), qPrintable(QStringLiteral("program log holds ") + secrets.foundIn(logText)));
     const QByteArray stored = [&] {
         QFile f(authFile);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
