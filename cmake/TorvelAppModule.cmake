@@ -51,8 +51,9 @@ target_compile_definitions(torvel_app PUBLIC
   TORVEL_API_BASE_URL_DEFAULT="${TORVEL_API_BASE_URL}"
   TORVEL_VERSION="${PROJECT_VERSION}"
   $<$<BOOL:${TORVEL_ALLOW_PLAIN_HTTP}>:TORVEL_ALLOW_PLAIN_HTTP>)
+# Widgets: the system's own save dialog (QFileDialog); Qt Quick Dialogs is not part of the Windows Qt.
 target_link_libraries(torvel_app PUBLIC
-  Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Svg
+  Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Svg Qt6::Widgets
   QCoro6::Core QCoro6::Network QCoro6::Qml
   nlohmann_json::nlohmann_json PkgConfig::SODIUM)
 

@@ -53,6 +53,8 @@ public:
     QCoro::Task<void> logDiag(QString text) override;
     QCoro::Task<QString> repairNetwork() override;
     void setCoreExitHandler(std::function<void()> handler) override { _exitHandler = std::move(handler); }
+    QStringList logFiles() const override { return _logFile.files(); }
+    std::optional<QString> coreExecutable() const override { return _host->findCoreExecutable(); }
 
     // Ends cores left running by an earlier run; called once at program start.
     QCoro::Task<void> cleanupOrphans();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
@@ -44,6 +45,10 @@ public:
     virtual QCoro::Task<std::optional<TrafficTotals>> trafficStats() = 0;
     virtual QCoro::Task<void> logDiag(QString text) = 0;
     virtual QCoro::Task<QString> repairNetwork() = 0;
+    // The engine's log files that exist, newest first (a diagnostics export carries them).
+    virtual QStringList logFiles() const { return {}; }
+    // The core executable a start would run, when one is installed.
+    virtual std::optional<QString> coreExecutable() const { return std::nullopt; }
     // Called on the event loop when the core that a successful start left running ends without
     // having been stopped (it crashed, or something outside the program ended it).
     virtual void setCoreExitHandler(std::function<void()> handler) = 0;

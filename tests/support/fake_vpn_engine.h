@@ -28,6 +28,8 @@ public:
     std::optional<QString> stepLog;               // getStepLog()
     std::deque<std::optional<TrafficTotals>> traffic; // trafficStats() answers, oldest first; none when empty
     std::optional<QString> stopFailure;           // stop throws std::runtime_error(this text)
+    QStringList engineLogFiles;                   // logFiles()
+    std::optional<QString> coreExecutablePath;    // coreExecutable()
 
     // --- record ---
     QStringList calls;                 // "start", "stop", "lastError", ... in call order
@@ -46,6 +48,8 @@ public:
     QCoro::Task<void> logDiag(QString text) override;
     QCoro::Task<QString> repairNetwork() override;
     void setCoreExitHandler(std::function<void()> handler) override { _exitHandler = std::move(handler); }
+    QStringList logFiles() const override { return engineLogFiles; }
+    std::optional<QString> coreExecutable() const override { return coreExecutablePath; }
 
     // The running core ends on its own, as the real engine reports it.
     void coreExits();
