@@ -123,16 +123,26 @@ void dismiss(const QString &text, const QString &dir)
 
 } // namespace AnnouncementDismiss
 
-namespace AutoReconnectSetting {
+namespace {
 
-bool load(const QString &dir)
+// A switch of ui_state.json: on unless `member` holds false.
+bool switchOn(const char *member, const QString &dir)
 {
     if (const auto state = uiState(dir)) {
-        const auto it = state->find("auto_reconnect");
+        const auto it = state->find(member);
         if (it != state->end() && it->is_boolean())
             return it->get<bool>();
     }
     return true;
+}
+
+} // namespace
+
+namespace AutoReconnectSetting {
+
+bool load(const QString &dir)
+{
+    return switchOn("auto_reconnect", dir);
 }
 
 void save(bool on, const QString &dir)
@@ -141,5 +151,19 @@ void save(bool on, const QString &dir)
 }
 
 } // namespace AutoReconnectSetting
+
+namespace DiagnosticReportsSetting {
+
+bool load(const QString &dir)
+{
+    return switchOn("diagnostic_reports", dir);
+}
+
+void save(bool on, const QString &dir)
+{
+    setUiState("diagnostic_reports", on, dir);
+}
+
+} // namespace DiagnosticReportsSetting
 
 } // namespace torvel

@@ -48,4 +48,12 @@ bool load(const QString &dir = appDataDir());
 void save(bool on, const QString &dir = appDataDir());
 } // namespace AutoReconnectSetting
 
+// The "匿名诊断上报" switch (member diagnostic_reports of ui_state.json; other members are kept):
+// whether a core failure right after start is reported to the service as a diagnostic ticket.
+// On when nothing (or nothing readable) is stored.
+namespace DiagnosticReportsSetting {
+bool load(const QString &dir = appDataDir());
+void save(bool on, const QString &dir = appDataDir());
+} // namespace DiagnosticReportsSetting
+
 } // namespace torvel

@@ -412,6 +412,9 @@ QCoro::Task<bool> TunnelController::connectAsync(QString protocol)
 QCoro::Task<void> TunnelController::fileKernelTicket(QString error, QString protocol,
                                                      std::optional<QString> configText)
 {
+    // The user may have turned the report off ("匿名诊断上报").
+    if (!DiagnosticReportsSetting::load())
+        co_return;
     QPointer<TunnelController> self(this);
     try {
         const std::optional<QString> stepLog = co_await _engine->getStepLog();

@@ -2,6 +2,8 @@
 
 #include "controls/torvel_dialogs.h"
 #include "core/net/error_wording.h"
+#include "core/platform/program_version.h"
+#include "core/storage/local_state.h"
 #include "features/status/routing_modes.h"
 #include "services/screen_services.h"
 
@@ -10,7 +12,7 @@
 namespace torvel {
 
 SettingsModel::SettingsModel(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), _diagnostics(DiagnosticReportsSetting::load())
 {
     setTunnel(ScreenServices::instance()->tunnel());
     setAutoReconnectSwitch(ScreenServices::instance()->autoReconnect());
@@ -56,7 +58,10 @@ QVariantList SettingsModel::routingOptions() const
 
 QString SettingsModel::versionText() const
 {
-    return QStringLiteral("2026-11-14 · 1.0.20261114.27 · PC 暖白皮肤");
+    // Release date, version, skin: the values of this build.
+    const QString version = programVersion();
+    const QString date = releaseDate(version);
+    return (date.isEmpty() ? QString() : date + QStringLiteral(" · ")) + version + QStringLiteral(" · PC 暖白皮肤");
 }
 
 QString SettingsModel::footerText() const
@@ -82,6 +87,7 @@ void SettingsModel::toggleAutoReconnect()
 void SettingsModel::toggleDiagnostics()
 {
     _diagnostics = !_diagnostics;
+    DiagnosticReportsSetting::save(_diagnostics);
     emit changed();
 }
 

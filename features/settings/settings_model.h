@@ -13,9 +13,9 @@
 
 namespace torvel {
 
-// The settings screen: routing mode, the stored "自动重连" switch, the session-only diagnostics
-// switch, the version and the manual repair of the virtual adapter. A new model is made each time
-// the screen opens (the diagnostics switch then starts on again).
+// The settings screen: routing mode, the stored "自动重连" and "匿名诊断上报" switches (the latter
+// decides whether a core failure is reported to the service), the version and the manual repair
+// of the virtual adapter. A new model is made each time the screen opens.
 class SettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -80,7 +80,7 @@ private:
     QMetaObject::Connection _tunnelConnection;
     QPointer<AutoReconnect> _autoReconnect;
     QMetaObject::Connection _autoReconnectConnection;
-    bool _diagnostics = true;
+    bool _diagnostics;
     bool _repairing = false;
     int _waitNoticeMs = 4000;
 };

@@ -2,6 +2,7 @@
 // tunnel controller with a fake engine and the kit's real dialogs in an offscreen window.
 #include "controls/torvel_dialogs.h"
 #include "controls/torvel_theme.h"
+#include "core/platform/program_version.h"
 #include "features/settings/settings_model.h"
 #include "features/status/routing_modes.h"
 #include "support/screen_driver.h"
@@ -86,7 +87,10 @@ private slots:
         QCOMPARE(options.size(), 3);
         QCOMPARE(options.at(0).toMap().value("description").toString(), QStringLiteral("国内网站直连，国外走代理（推荐）"));
         QVERIFY(options.at(0).toMap().value("selected").toBool());
-        QCOMPARE(m.versionText(), QStringLiteral("2026-11-14 · 1.0.20261114.27 · PC 暖白皮肤"));
+        // The build's own version and the release date it carries, not a fixed text.
+        QCOMPARE(m.versionText(), releaseDate(QStringLiteral(TORVEL_VERSION)) + QStringLiteral(" · " TORVEL_VERSION " · PC 暖白皮肤"));
+        QCOMPARE(releaseDate(QStringLiteral("1.0.20261114")), QStringLiteral("2026-11-14"));
+        QCOMPARE(releaseDate(QStringLiteral("1.0.7")), QString());
 
         // Closing the sheet without a choice changes nothing.
         QSignalSpy changed(&m, &SettingsModel::changed);
@@ -102,8 +106,8 @@ private slots:
         QVERIFY(!m.routingOptions().at(0).toMap().value("selected").toBool());
     }
 
-    // "自动重连" is the stored switch: a tap flips it for every screen and the next run; the
-    // anonymous-diagnostics switch belongs to the screen and starts on each time it opens.
+    // Both switches are stored: a tap flips "自动重连" for every screen and the next run, and
+    // "匿名诊断上报" for the reports of core failures (ui_state.json).
     void switches()
     {
         QTemporaryDir dir;
@@ -125,7 +129,11 @@ private slots:
         m = std::make_unique<SettingsModel>();
         m->setAutoReconnectSwitch(stored.get());
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已关闭"));
+        QCOMPARE(m->diagnosticsText(), QStringLiteral("已关闭"));
+        QVERIFY(!DiagnosticReportsSetting::load());
+        m->toggleDiagnostics();
         QCOMPARE(m->diagnosticsText(), QStringLiteral("已开启"));
+        QVERIFY(DiagnosticReportsSetting::load());
         stored = std::make_unique<AutoReconnect>(nullptr, dir.path());
         m->setAutoReconnectSwitch(stored.get());
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已关闭"));

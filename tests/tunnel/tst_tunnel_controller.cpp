@@ -11,6 +11,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QScopeGuard>
 
 using namespace torvel;
 using namespace torvel::test;
@@ -439,6 +440,22 @@ private slots:
         for (const char *secret : {"kqzvt", "uuid-secret-1", "hy-secret"})
             QVERIFY2(!body.contains(QLatin1String(secret)), secret);
         QCOMPARE(body.count(QLatin1String(kCredentialMask)), 3);
+    }
+
+    // "匿名诊断上报" off: the failure is worded as always, and nothing is reported.
+    void noTicketWhenReportsAreOff()
+    {
+        Watchdog dog(20000);
+        TunnelRig rig;
+        DiagnosticReportsSetting::save(false);
+        auto restore = qScopeGuard([] { DiagnosticReportsSetting::save(true); });
+        rig.engine.errorAfterStart = QStringLiteral("fatal: decode config");
+        rig.engine.configText = QStringLiteral(R"({"outbounds":[{"type":"vless","uuid":"uuid-secret-1"}]})");
+        QVERIFY(!rig.connectNow());
+        QCOMPARE(rig.tunnel->state(), TunnelState::failed);
+        QCOMPARE(rig.tunnel->errorMessage(), QStringLiteral("隧道配置无效，请更换协议或节点后重试"));
+        // The report is awaited inside the connect sequence: had it been sent, it would be in by now.
+        QCOMPARE(rig.server.requestCount("POST", QStringLiteral("/v1/tickets")), 0);
     }
 
     void ticketFailureIsIgnored()
