@@ -49,6 +49,20 @@ quint16 dosDate(const QDate &d)
 
 } // namespace
 
+// What the local header and the directory entry both say of a member: flags, method, time, CRC,
+// sizes and the name's length.
+void ZipWriter::putDescription(QByteArray &out, const Entry &e)
+{
+    put16(out, kUtf8Names);
+    put16(out, e.method);
+    put16(out, e.dosTime);
+    put16(out, e.dosDate);
+    put32(out, e.crc);
+    put32(out, e.storedSize);
+    put32(out, e.size);
+    put16(out, quint16(e.name.size()));
+}
+
 quint32 ZipWriter::crc32(const QByteArray &data)
 {
     static const std::array<quint32, 256> table = makeCrcTable();
@@ -88,14 +102,7 @@ void ZipWriter::add(const QString &name, const QByteArray &data, const QDateTime
 
     put32(_members, 0x04034b50);
     put16(_members, kVersion);
-    put16(_members, kUtf8Names);
-    put16(_members, entry.method);
-    put16(_members, entry.dosTime);
-    put16(_members, entry.dosDate);
-    put32(_members, entry.crc);
-    put32(_members, entry.storedSize);
-    put32(_members, entry.size);
-    put16(_members, quint16(entry.name.size()));
+    putDescription(_members, entry);
     put16(_members, 0);  // no extra field
     _members.append(entry.name);
     _members.append(packed);
@@ -110,14 +117,7 @@ QByteArray ZipWriter::archive() const
         put32(out, 0x02014b50);
         put16(out, kVersion);  // made by
         put16(out, kVersion);  // needed
-        put16(out, kUtf8Names);
-        put16(out, e.method);
-        put16(out, e.dosTime);
-        put16(out, e.dosDate);
-        put32(out, e.crc);
-        put32(out, e.storedSize);
-        put32(out, e.size);
-        put16(out, quint16(e.name.size()));
+        putDescription(out, e);
         put16(out, 0);  // extra field
         put16(out, 0);  // comment
         put16(out, 0);  // disk

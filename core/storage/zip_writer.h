@@ -35,6 +35,8 @@ private:
         quint32 offset = 0;
     };
 
+    static void putDescription(QByteArray &out, const Entry &e);
+
     QByteArray _members;
     QList<Entry> _entries;
 };
