@@ -223,6 +223,16 @@ QString AppConfig::announcement() const
     return textOr(section("texts"), "announcement");
 }
 
+QString AppConfig::termsUrl() const
+{
+    return textOr(section("texts"), "terms_url");
+}
+
+QString AppConfig::privacyUrl() const
+{
+    return textOr(section("texts"), "privacy_url");
+}
+
 AdSlot AppConfig::adSlot() const
 {
     AdSlot view;

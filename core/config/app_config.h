@@ -150,6 +150,10 @@ public:
     QVariantMap texts() const;
     QString adDisclosureLabel() const;
     QString announcement() const;
+    // texts.terms_url and texts.privacy_url: the user agreement and the privacy policy pages, as
+    // the document gives them (empty when absent; the opener decides what may be opened).
+    QString termsUrl() const;
+    QString privacyUrl() const;
     AdSlot adSlot() const;
     // sections.plans: the plan objects in order; anything that is not an array gives none.
     std::vector<Json> plans() const;

@@ -3,14 +3,22 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Torvel
 
-// The wide account layout: account and figures, devices, subscription, quick actions, the fixed
-// connection facts, privacy and diagnostics.
+// The wide account layout: account and figures, devices, subscription, quick actions, the
+// connection settings as they are, privacy with the service's legal pages, and the diagnostics export.
 Flickable {
     id: root
     objectName: "accountDesktop"
 
     property AccountModel model
     signal openPlans()
+    // A short message for the tab's snack bar.
+    signal notice(string text)
+
+    LegalLinks { id: legal }
+    DiagnosticsExport {
+        id: exporter
+        onNotice: (text) => root.notice(text)
+    }
 
     contentWidth: width
     contentHeight: column.implicitHeight + 48
@@ -207,10 +215,10 @@ Flickable {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 12
-                    AccountKv { label: "分流模式"; value: "智能分流" }
-                    AccountKv { label: "默认协议"; value: "Reality" }
+                    AccountKv { objectName: "kvRouting"; label: "分流模式"; value: root.model.routingText }
+                    AccountKv { objectName: "kvProtocol"; label: "默认协议"; value: root.model.protocolText }
                     AccountKv { objectName: "kvAutoReconnect"; label: "自动重连"; value: root.model.autoReconnectText }
-                    AccountKv { label: "版本"; value: "1.0.20261110" }
+                    AccountKv { objectName: "kvVersion"; label: "版本"; value: root.model.versionText }
                 }
             }
         }
@@ -239,10 +247,28 @@ Flickable {
                         wrapMode: Text.Wrap
                         lineHeight: 1.4
                     }
+                    // Only the pages the service names are offered.
                     RowLayout {
+                        visible: legal.hasAny
                         spacing: 10
-                        TorvelButton { Layout.preferredWidth: 120; Layout.preferredHeight: 38; kind: TorvelButton.Outlined; text: "用户协议" }
-                        TorvelButton { Layout.preferredWidth: 120; Layout.preferredHeight: 38; kind: TorvelButton.Outlined; text: "隐私政策" }
+                        TorvelButton {
+                            objectName: "termsButton"
+                            visible: legal.hasTerms
+                            Layout.preferredWidth: 120
+                            Layout.preferredHeight: 38
+                            kind: TorvelButton.Outlined
+                            text: "用户协议"
+                            onClicked: legal.openTerms()
+                        }
+                        TorvelButton {
+                            objectName: "privacyButton"
+                            visible: legal.hasPrivacy
+                            Layout.preferredWidth: 120
+                            Layout.preferredHeight: 38
+                            kind: TorvelButton.Outlined
+                            text: "隐私政策"
+                            onClicked: legal.openPrivacy()
+                        }
                     }
                 }
             }
@@ -267,7 +293,15 @@ Flickable {
                         wrapMode: Text.Wrap
                         lineHeight: 1.4
                     }
-                    TorvelButton { Layout.fillWidth: true; Layout.preferredHeight: 38; kind: TorvelButton.Outlined; text: "导出诊断日志" }
+                    TorvelButton {
+                        objectName: "exportDiagnostics"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 38
+                        kind: TorvelButton.Outlined
+                        text: "导出诊断日志"
+                        loading: exporter.busy
+                        onClicked: exporter.start()
+                    }
                 }
             }
         }

@@ -24,6 +24,7 @@ Item {
         visible: tab.desktop
         model: account
         onOpenPlans: tab.openPlans()
+        onNotice: (text) => snack.show(text)
     }
 
     Flickable {
@@ -130,4 +131,6 @@ Item {
             }
         }
     }
+
+    SnackBar { id: snack }
 }

@@ -1,9 +1,12 @@
 #include "features/account/account_model.h"
 
+#include "core/platform/program_version.h"
 #include "core/session/session_controller.h"
 #include "core/vpn/tunnel_controller.h"
 #include "features/account/account_format.h"
+#include "features/nodes/node_format.h"
 #include "features/plans/commerce_format.h"
+#include "features/status/routing_modes.h"
 #include "features/settings/settings_model.h"
 #include "services/screen_services.h"
 
@@ -60,8 +63,26 @@ void AccountModel::setTunnel(TunnelController *tunnel)
 {
     if (_tunnel == tunnel)
         return;
+    QObject::disconnect(_tunnelConnection);
     _tunnel = tunnel;
+    if (_tunnel)
+        _tunnelConnection = connect(_tunnel, &TunnelController::changed, this, &AccountModel::changed);
     emit changed();
+}
+
+QString AccountModel::routingText() const
+{
+    return routingModeTitle(_tunnel ? _tunnel->routingMode() : QString());
+}
+
+QString AccountModel::protocolText() const
+{
+    return nodes::_protoName(_tunnel ? _tunnel->protocol() : QStringLiteral("vless-reality"));
+}
+
+QString AccountModel::versionText() const
+{
+    return programVersion();
 }
 
 QString AccountModel::email() const

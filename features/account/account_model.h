@@ -45,9 +45,13 @@ class AccountModel : public QObject {
     Q_PROPERTY(QString subscriptionPlan READ subscriptionPlan NOTIFY changed)
     Q_PROPERTY(QString deviceLimitText READ deviceLimitText NOTIFY changed)
     Q_PROPERTY(QString subscribeText READ subscribeText NOTIFY changed)
-    // The "连接设置" card: the stored "自动重连" switch.
+    // The "连接设置" card, as things are now: the routing mode and the protocol a connect uses (both
+    // follow the tunnel), the stored "自动重连" switch and this build's version.
+    Q_PROPERTY(QString routingText READ routingText NOTIFY changed)
+    Q_PROPERTY(QString protocolText READ protocolText NOTIFY changed)
     Q_PROPERTY(torvel::AutoReconnect *autoReconnect READ autoReconnect WRITE setAutoReconnect NOTIFY changed)
     Q_PROPERTY(QString autoReconnectText READ autoReconnectText NOTIFY changed)
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
 
 public:
     using ConfirmHook = std::function<QCoro::Task<std::optional<bool>>(ConfirmOptions)>;
@@ -61,6 +65,9 @@ public:
     AutoReconnect *autoReconnect() const { return _autoReconnect; }
     void setAutoReconnect(AutoReconnect *autoReconnect);
     QString autoReconnectText() const;
+    QString routingText() const;
+    QString protocolText() const;
+    QString versionText() const;
     void setConfirmHook(ConfirmHook hook) { _confirm = std::move(hook); }
 
     bool signedIn() const;
@@ -99,6 +106,7 @@ signals:
 private:
     QPointer<SessionController> _session;
     QPointer<TunnelController> _tunnel;
+    QMetaObject::Connection _tunnelConnection;
     QMetaObject::Connection _sessionConnection;
     QPointer<AutoReconnect> _autoReconnect;
     QMetaObject::Connection _autoReconnectConnection;

@@ -1,6 +1,5 @@
 #include "features/diagnostics/diagnostics_export.h"
 
-#include "app/app_services.h"
 #include "core/config/config_repository.h"
 #include "core/logging/log_categories.h"
 #include "core/logging/program_log.h"
@@ -10,6 +9,7 @@
 #include "core/vpn/core_version.h"
 #include "core/vpn/tunnel_controller.h"
 #include "features/diagnostics/diagnostic_summary.h"
+#include "services/screen_services.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +41,7 @@ QString systemName()
 } // namespace
 
 DiagnosticsExport::DiagnosticsExport(QObject *parent)
-    : QObject(parent), _tunnel(AppServices::tunnelOf()), _repository(ConfigScope::repoOf()),
+    : QObject(parent), _tunnel(ScreenServices::instance()->tunnel()), _repository(ScreenServices::instance()->config()),
       _runner(&systemProcessRunner()), _chooser(chooseSaveFile)
 {
 }

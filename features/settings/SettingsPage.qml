@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Torvel
 
-// "设置": routing mode, the two switches, adapter repair and the version.
+// "设置": routing mode, the two switches, adapter repair, the diagnostics export and the version.
 ShellPushedPage {
     id: page
     objectName: "settingsPage"
@@ -15,6 +15,11 @@ ShellPushedPage {
     SettingsModel {
         id: settings
         onNotice: (text, durationMs) => snack.show(text, durationMs)
+    }
+
+    DiagnosticsExport {
+        id: exporter
+        onNotice: (text) => snack.show(text, 0)
     }
 
     Flickable {
@@ -80,8 +85,16 @@ ShellPushedPage {
                     Layout.fillWidth: true
                     label: "匿名诊断上报"
                     value: settings.diagnosticsText
-                    last: true
                     onClicked: settings.toggleDiagnostics()
+                }
+                SettingsRow {
+                    objectName: "rowExportDiagnostics"
+                    Layout.fillWidth: true
+                    label: "导出诊断日志"
+                    value: exporter.busy ? "正在导出…" : "不含账号密码，可发给客服"
+                    enabled: !exporter.busy
+                    last: true
+                    onClicked: exporter.start()
                 }
             }
 

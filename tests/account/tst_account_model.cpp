@@ -3,9 +3,12 @@
 #include "features/account/account_format.h"
 #include "features/account/account_model.h"
 
+#include "core/vpn/auto_reconnect.h"
 #include "session_fixture.h"
 #include "support/test_watchdog.h"
+#include "tunnel/tunnel_rig.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,7 +44,37 @@ constexpr qint64 GiB = 1024LL * 1024 * 1024;
 class TstAccountModel : public QObject {
     Q_OBJECT
 
+    QTemporaryDir _data;
+
 private slots:
+    void initTestCase() { test::isolateSettings(_data.path()); }
+
+    // "连接设置": the routing mode, the protocol, the stored switch and the version as they are,
+    // following each change.
+    void connectionSettingsFollowTheTunnel()
+    {
+        test::Watchdog watchdog;
+        test::TunnelRig rig;
+        QTemporaryDir switchDir;
+        AutoReconnect stored(nullptr, switchDir.path());
+        AccountModel model;
+        model.setTunnel(rig.tunnel.get());
+        model.setAutoReconnect(&stored);
+        QCOMPARE(model.routingText(), QStringLiteral("智能分流"));
+        QCOMPARE(model.protocolText(), QStringLiteral("Reality"));
+        QCOMPARE(model.autoReconnectText(), QStringLiteral("已开启"));
+        QCOMPARE(model.versionText(), QStringLiteral(TORVEL_VERSION));
+
+        QSignalSpy changed(&model, &AccountModel::changed);
+        await(rig.tunnel->setRoutingModeAsync(QStringLiteral("direct")));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(model.routingText(), QStringLiteral("全局直连"));
+        stored.setEnabled(false);
+        QCOMPARE(model.autoReconnectText(), QStringLiteral("已关闭"));
+        QVERIFY(rig.connectNow(QStringLiteral("hysteria2")));
+        QCOMPARE(model.protocolText(), QStringLiteral("Hysteria2"));
+    }
+
     void bytes_data()
     {
         QTest::addColumn<qint64>("bytes");

@@ -4,6 +4,7 @@
 // ends in "支付成功"; the devices page signs another device out.
 #include "app/app_main.h"
 #include "controls/torvel_theme.h"
+#include "controls/external_link.h"
 #include "core/auth/auth_service.h"
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
@@ -28,6 +29,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -303,6 +305,32 @@ private slots:
         QTRY_COMPARE(listCount(), 1);  // the order paid above
         QVERIFY(click(QStringLiteral("pageBack")));
         QTRY_COMPARE(ScreenServices::instance()->navigator()->depth(), 1);
+        QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
+    }
+
+    // The wide account tab: "连接设置" shows this run's values, and the service's demo document
+    // names the legal pages, which "用户协议" and "隐私政策" open.
+    void wideAccountTabOpensTheLegalPages()
+    {
+        test::QmlWarningGuard guard;
+        _window->resize(1200, 800);
+        root()->setSize(QSizeF(1200, 800));
+        auto narrowAgain = qScopeGuard([this] {
+            root()->setSize(QSizeF(400, 780));
+            _window->resize(400, 780);
+        });
+        QTRY_VERIFY(visibleItem(topPage(), QStringLiteral("accountDesktop")));
+        QCOMPARE(visibleItem(topPage(), QStringLiteral("kvVersion"))->property("value").toString(), QStringLiteral(TORVEL_VERSION));
+        QCOMPARE(visibleItem(topPage(), QStringLiteral("kvRouting"))->property("value").toString(), QStringLiteral("智能分流"));
+
+        QStringList opened;
+        setExternalLinkOpener([&opened](const QString &url) { opened << url; });
+        auto browserAgain = qScopeGuard([] { setExternalLinkOpener({}); });
+        QVERIFY(click(QStringLiteral("termsButton")));
+        QVERIFY(click(QStringLiteral("privacyButton")));
+        const QString base = _service->baseUrl().toString();
+        QCOMPARE(opened, (QStringList{base + QStringLiteral("/legal/terms"), base + QStringLiteral("/legal/privacy")}));
+        QVERIFY(visibleItem(topPage(), QStringLiteral("exportDiagnostics")));
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 

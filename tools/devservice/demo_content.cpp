@@ -81,10 +81,38 @@ const char *demoConfigText()
     "texts": {
       "ad_disclosure_label": "广告",
       "empty_nodes_title": "还没有可用节点",
+      "terms_url": "${BASE_URL}/legal/terms",
+      "privacy_url": "${BASE_URL}/legal/privacy",
       "announcement": "新加坡与美国西海岸节点已上线，年卡限时 8 折，邀请好友双方各得 3 天会员。"
     }
   }
 })JSON";
+}
+
+std::string legalPage(const std::string &name)
+{
+    std::string title;
+    std::string body;
+    if (name == "terms") {
+        title = "TorvelVPN 用户协议";
+        body = "<p>欢迎使用 TorvelVPN。使用本服务即表示你同意本协议。</p>"
+               "<h2>1. 服务内容</h2><p>TorvelVPN 提供网络加速服务，仅用于合法合规的用途。</p>"
+               "<h2>2. 账号</h2><p>请妥善保管账号与密码；同一账号的在线设备数以所购套餐为准。</p>"
+               "<h2>3. 付费与退款</h2><p>套餐购买后立即生效，未使用的流量不折现。</p>"
+               "<h2>4. 禁止行为</h2><p>不得利用本服务从事任何违反法律法规的活动。</p>";
+    } else if (name == "privacy") {
+        title = "TorvelVPN 隐私政策";
+        body = "<p>我们只收集提供服务所必需的信息。</p>"
+               "<h2>1. 我们保存什么</h2><p>邮箱与密码哈希（PBKDF2-SHA256）、订单与月度流量汇总。</p>"
+               "<h2>2. 我们不保存什么</h2><p>不采集手机号、通讯录、位置与剪贴板，不记录访问内容。</p>"
+               "<h2>3. 诊断日志</h2><p>你主动导出的诊断日志不含账号密码，只在你发给客服时才会离开你的电脑。</p>";
+    } else {
+        return {};
+    }
+    return "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + title
+        + "</title><meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"></head>"
+          "<body style=\"font-family:sans-serif;max-width:640px;margin:40px auto;padding:0 16px;line-height:1.6\">"
+          "<h1>" + title + "</h1>" + body + "</body></html>";
 }
 
 Json demoNodes()

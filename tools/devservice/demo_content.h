@@ -16,6 +16,10 @@ const char *demoConfigText();
 // service-side member "closed" (its port refuses connections). host/port are filled in at start.
 Json demoNodes();
 
+// The page behind texts.terms_url ("terms") or texts.privacy_url ("privacy"): a complete HTML
+// document, or empty for any other name.
+std::string legalPage(const std::string &name);
+
 // Replaces every "${BASE_URL}" inside the texts of a JSON value.
 void substituteBaseUrl(Json &value, const std::string &baseUrl);
 

@@ -491,6 +491,9 @@ void Service::registerRoutes()
         res.set_header("Cache-Control", "max-age=3600");
         res.set_content(asset->bytes, asset->contentType);
     });
+    plainRoute("GET", R"(/legal/(terms|privacy))", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(legalPage(req.matches[1].str()), "text/html; charset=utf-8");
+    });
     plainRoute("GET", R"(/promo/([a-z0-9-]+))", [](const httplib::Request &req, httplib::Response &res) {
         const std::string slug = req.matches[1].str();
         res.set_content("<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>TorvelVPN 活动</title>"
