@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Torvel
 
 // The wide plans layout: one card per plan, the order summary with the payment channels, and the
-// purchase column.
+// purchase column with the refund explanation.
 Flickable {
     id: root
     objectName: "plansDesktop"
@@ -14,6 +14,11 @@ Flickable {
     property bool showsTitle: true
     // The selected plan's row (name, durationText, money, ...).
     readonly property var selected: root.model ? root.model.selectedPlan : ({})
+
+    RefundNotice {
+        id: refund
+        onSupportRequested: ShellNavigator.push("SupportPage")
+    }
 
     contentWidth: width
     contentHeight: column.implicitHeight + 48
@@ -198,6 +203,7 @@ Flickable {
                     Layout.fillWidth: true
                     kind: TorvelButton.Outlined
                     text: "7 天无理由退款说明"
+                    onClicked: refund.show(root)
                 }
             }
         }

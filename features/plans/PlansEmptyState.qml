@@ -2,9 +2,14 @@ import QtQuick
 import QtQuick.Layouts
 import Torvel
 
-// No plans in the configuration: a price tag, "套餐暂不可用" and a retry control that has
-// nothing to retry yet (the configuration refreshes once per start).
+// No plans in the configuration: a price tag, "套餐暂不可用" and "重试", which asks the service
+// for the configuration again.
 Item {
+    id: root
+    // The configuration is being fetched again.
+    property bool busy: false
+    signal retry()
+
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(parent.width - 40, 360)
@@ -53,6 +58,8 @@ Item {
             Layout.preferredHeight: 44
             kind: TorvelButton.Outlined
             text: "重试"
+            loading: root.busy
+            onClicked: root.retry()
         }
     }
 }

@@ -19,6 +19,11 @@ Item {
         onNotice: text => snack.show(text)
     }
 
+    PlansReload {
+        id: reload
+        onNotice: text => snack.show(text)
+    }
+
     // No plans: the empty state in either width.
     ColumnLayout {
         objectName: "plansEmpty"
@@ -40,6 +45,8 @@ Item {
         PlansEmptyState {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            busy: reload.busy
+            onRetry: reload.reload()
         }
     }
 
