@@ -27,10 +27,19 @@
 //       times: the core is frozen (SIGSTOP: alive, but silent) and a resume is announced, until
 //       the tunnel is connected again on a new core: "RESUME_MS <ms>"; and the core is killed,
 //       until "自动重连" has it connected again: "KILLED_MS <ms>".
+//   torvel-bench export
+//       Fills a temporary folder with logs at their largest (three program logs of 2 MiB, two
+//       engine logs of 5 MiB, log lines as the program writes them) and builds the diagnostics
+//       archive from them the way "导出诊断日志" does, timed: "EXPORT_MS <ms>",
+//       "INPUT_BYTES <n>", "ARCHIVE_BYTES <n>". The export runs on the UI thread, so this is
+//       how long the window waits.
 //
 // Everything is read from the application settings (TORVEL_* environment), like the program.
 #include "core/auth/auth_service.h"
 #include "core/auth/auth_store.h"
+#include "core/logging/program_log.h"
+#include "core/vpn/engine_log.h"
+#include "features/diagnostics/diagnostic_archive.h"
 #include "core/config/config_repository.h"
 #include "core/net/api_client.h"
 #include "core/session/session_controller.h"
@@ -48,6 +57,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -354,8 +366,40 @@ int usage()
                        "       torvel-bench dismiss-announcement\n"
                        "       torvel-bench app [--connect]\n"
                        "       torvel-bench host [--tray]\n"
-                       "       torvel-bench recover [--runs N]"));
+                       "       torvel-bench recover [--runs N]\n"
+                       "       torvel-bench export"));
     return 2;
+}
+
+// The largest export: every log file at its rotation size.
+int exportRun()
+{
+    QTemporaryDir dir;
+    const QByteArray programLine = "2026-12-18T09:15:02.114  info  torvel.net  GET /v1/nodes 200 (84 ms)\n";
+    const QByteArray engineLine = "2026-12-18T09:15:02.114523  traffic ok up=123456 down=7654321\n";
+    auto fill = [&dir](const QString &name, const QByteArray &line, qint64 bytes) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(line.repeated(int(bytes / line.size())));
+        return file.fileName();
+    };
+    DiagnosticSources sources;
+    for (const char *name : {"torvel.log", "torvel.log.1", "torvel.log.2"})
+        sources.programLogs << fill(QString::fromLatin1(name), programLine, ProgramLog::kRotateBytes);
+    for (const char *name : {"winbox.log", "winbox.log.1"})
+        sources.engineLogs << fill(QString::fromLatin1(name), engineLine, EngineLog::kDefaultRotateBytes);
+    sources.coreDocument = QStringLiteral(R"({"outbounds":[{"type":"vless","uuid":"11111111-2222-3333-4444-555555555555"}]})");
+    sources.summary = QStringLiteral("TorvelVPN 诊断信息\n");
+    qint64 input = 0;
+    for (const QString &path : sources.programLogs + sources.engineLogs)
+        input += QFileInfo(path).size();
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray archive = buildDiagnosticArchive(sources);
+    std::printf("EXPORT_MS %lld\nINPUT_BYTES %lld\nARCHIVE_BYTES %lld\n", static_cast<long long>(clock.elapsed()),
+                static_cast<long long>(input), static_cast<long long>(archive.size()));
+    return archive.isEmpty() ? 1 : 0;
 }
 
 } // namespace
@@ -380,6 +424,8 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (mode == QLatin1String("export") && args.size() == 1)
+        return exportRun();
     QCoro::Task<int> task;
     if (mode == QLatin1String("signin") && args.size() == 3) {
         task = signIn(args[1], args[2]);
