@@ -319,7 +319,11 @@ private slots:
             root()->setSize(QSizeF(400, 780));
             _window->resize(400, 780);
         });
-        QTRY_VERIFY(visibleItem(topPage(), QStringLiteral("accountDesktop")));
+        QQuickItem *desktop = nullptr;
+        QTRY_VERIFY((desktop = visibleItem(topPage(), QStringLiteral("accountDesktop"))) != nullptr);
+        // The privacy and diagnostics cards sit at the end: scrolled into view as by the wheel.
+        QTRY_VERIFY(desktop->property("contentHeight").toReal() > desktop->height());
+        desktop->setProperty("contentY", desktop->property("contentHeight").toReal() - desktop->height());
         QCOMPARE(visibleItem(topPage(), QStringLiteral("kvVersion"))->property("value").toString(), QStringLiteral(TORVEL_VERSION));
         QCOMPARE(visibleItem(topPage(), QStringLiteral("kvRouting"))->property("value").toString(), QStringLiteral("智能分流"));
 

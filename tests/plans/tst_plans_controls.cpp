@@ -23,14 +23,14 @@ class TstPlansControls : public QObject {
     QTemporaryDir _dir;
 
 private slots:
-    // The service answers the second time with plans: the retry brings them, without a notice.
+    // The service's document names no plans, then it does: the retry brings them, without a notice.
     void retryFetchesTheDocumentAgain()
     {
         test::Watchdog watchdog;
         test::HttpFixtureServer server;
         ApiClient api(server.baseUrl());
         ConfigRepository repository(&api, ConfigCache(_dir.filePath(QStringLiteral("config"))));
-        server.on("GET", QStringLiteral("/v1/config"), FixtureResponse::json(Json{{"code", 50001}, {"message", "忙"}}, 503));
+        server.on("GET", QStringLiteral("/v1/config"), FixtureResponse::envelope(Json{{"version", 2}, {"sections", Json::object()}}));
         await(repository.bootstrap());
         await(repository.refresh());
         QVERIFY(repository.plans().isEmpty());
@@ -65,12 +65,13 @@ private slots:
     {
         QFETCH(int, button);
         QFETCH(bool, toSupport);
-        const std::optional<bool> answer = button < 0 ? std::nullopt : std::optional<bool>(button == 1);
         RefundNotice notice;
         ConfirmOptions shown;
-        notice.setConfirmHook([&shown, answer](ConfirmOptions options) -> QCoro::Task<std::optional<bool>> {
+        notice.setConfirmHook([&shown, button](ConfirmOptions options) -> QCoro::Task<std::optional<bool>> {
             shown = options;
-            const std::optional<bool> given = answer;
+            std::optional<bool> given;
+            if (button >= 0)
+                given = button == 1;
             co_return given;
         });
         QSignalSpy support(&notice, &RefundNotice::supportRequested);
