@@ -17,7 +17,7 @@ Flickable {
 
     RefundNotice {
         id: refund
-        onSupportRequested: ShellNavigator.push("SupportPage")
+        onSupportRequested: Services.navigator.open(Navigator.Support)
     }
 
     contentWidth: width

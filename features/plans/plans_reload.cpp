@@ -1,11 +1,11 @@
 #include "features/plans/plans_reload.h"
 
-#include "app/app_services.h"
 #include "core/config/config_repository.h"
+#include "services/screen_services.h"
 
 namespace torvel {
 
-PlansReload::PlansReload(QObject *parent) : QObject(parent), _repository(ConfigScope::repoOf()) {}
+PlansReload::PlansReload(QObject *parent) : QObject(parent), _repository(ScreenServices::instance()->config()) {}
 
 void PlansReload::reload()
 {
