@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Shapes
+import Torvel
 
 // A single-colour icon drawn from a 24 x 24 vector outline, so screens need no image files.
 Item {
@@ -34,18 +34,11 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    Shape {
+    TorvelPathIcon {
         anchors.centerIn: parent
-        width: 24
-        height: 24
-        scale: root.size / 24
-        antialiasing: true
-        ShapePath {
-            fillColor: root.color
-            strokeColor: "transparent"
-            strokeWidth: 0
-            fillRule: ShapePath.WindingFill
-            PathSvg { path: root.outlines[root.name] ?? "" }
-        }
+        width: root.size
+        height: root.size
+        path: root.outlines[root.name] ?? ""
+        color: root.color
     }
 }

@@ -60,6 +60,26 @@ void boxBlur(QImage &img, int radius)
     pass(false);
 }
 
+// Renders an SVG glyph alone, then tints it; drawn at the device's scale so it stays sharp.
+void paintTintedGlyph(QPainter *painter, QSvgRenderer &renderer, const QSizeF &size, const QColor &color)
+{
+    if (!renderer.isValid())
+        return;
+    const qreal dpr = painter->device()->devicePixelRatioF() * painter->transform().m11();
+    QImage img(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(img.rect(), color);
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(QPointF(0, 0), size), img);
+}
+
 } // namespace
 
 QImage loadKitImage(const QUrl &url)
@@ -389,22 +409,43 @@ void TorvelIcon::paint(QPainter *painter)
     if (!_ready || width() <= 0 || height() <= 0)
         return;
     QSvgRenderer renderer(QStringLiteral(":/assets/icons/") + _name + QStringLiteral(".svg"));
-    if (!renderer.isValid())
+    paintTintedGlyph(painter, renderer, QSizeF(width(), height()), _color);
+}
+
+// ---- TorvelPathIcon
+
+TorvelPathIcon::TorvelPathIcon(QQuickItem *parent) : KitPaintedItem(parent)
+{
+    setImplicitSize(24, 24);
+}
+
+void TorvelPathIcon::setPath(const QString &path)
+{
+    if (path == _path)
         return;
-    // Render the glyph alone, then tint it: the device's scale keeps it sharp.
-    const qreal dpr = painter->device()->devicePixelRatioF() * painter->transform().m11();
-    QImage img(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))),
-               QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(img.rect(), _color);
-    }
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF(0, 0, width(), height()), img);
+    _path = path;
+    _document = path.isEmpty() ? QByteArray()
+                               : QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                                                "<path d=\"%1\"/></svg>").arg(path.toHtmlEscaped()).toUtf8();
+    emit changed();
+    update();
+}
+
+void TorvelPathIcon::setColor(const QColor &c)
+{
+    if (c == _color)
+        return;
+    _color = c;
+    emit changed();
+    update();
+}
+
+void TorvelPathIcon::paint(QPainter *painter)
+{
+    if (_document.isEmpty() || width() <= 0 || height() <= 0)
+        return;
+    QSvgRenderer renderer(_document);
+    paintTintedGlyph(painter, renderer, QSizeF(width(), height()), _color);
 }
 
 } // namespace torvel

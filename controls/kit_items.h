@@ -187,6 +187,33 @@ private:
     bool _ready = false;
 };
 
+// A monochrome icon drawn from SVG path data in a 24 x 24 box, painted in `color` at the item's
+// size. Painted like the other kit items, so it draws the same on every scene-graph backend.
+class TorvelPathIcon : public torvel::KitPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY changed)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+
+public:
+    explicit TorvelPathIcon(QQuickItem *parent = nullptr);
+
+    QString path() const { return _path; }
+    void setPath(const QString &path);
+    QColor color() const { return _color; }
+    void setColor(const QColor &c);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void changed();
+
+private:
+    QString _path;
+    QByteArray _document;  // the outline as a small SVG document
+    QColor _color = Qt::black;
+};
+
 // Loads an image from a "qrc:" / "file:" URL or a plain resource path.
 QImage loadKitImage(const QUrl &url);
 

@@ -73,6 +73,38 @@ private slots:
         QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 
+    // An icon taken out of the window and put back, as a popup's content is on every close and
+    // reopen, gets a new scene-graph node each time; it must be drawn again in its colour.
+    void screenIconRedrawnAfterLeavingTheWindow()
+    {
+        test::QmlWarningGuard guard;
+        QQmlEngine engine;
+        QQuickWindow window;
+        window.resize(100, 100);
+        window.setColor(Qt::white);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Torvel/ScreenIcon.qml")));
+        const QColor blue(0x33, 0x66, 0xff);
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{"name", "checkCircle"}, {"color", blue}, {"size", 48}}));
+        auto *icon = qobject_cast<QQuickItem *>(object.get());
+        QVERIFY2(icon, qPrintable(component.errorString()));
+        icon->setPosition(QPointF(26, 26));
+        icon->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // The circle's top (12, 4 of its 24 x 24 outline) is filled; the window's corner is not.
+        const QPoint onCircle(26 + 24, 26 + 8);
+        for (int round = 0; round < 40; ++round) {
+            icon->setParentItem(nullptr);
+            icon->setParentItem(window.contentItem());
+            const QImage frame = window.grabWindow();
+            QCOMPARE(frame.pixelColor(onCircle).name(), blue.name());
+            QCOMPARE(frame.pixelColor(QPoint(2, 2)).name(), QColor(Qt::white).name());
+        }
+        QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
+    }
+
     void rootAndDialogs()
     {
         test::Watchdog watchdog;
