@@ -1,6 +1,6 @@
 ; The TorvelVPN installer: per machine under Program Files, a Start-menu entry, an uninstaller that
-; stops a running program and its core first. makensis -DVERSION=<version> -DAPPDIR=<runnable folder>
-; -DICON=<app.ico> -DOUTFILE=<setup.exe> (scripts/package-windows).
+; stops a running program and its core first. makensis -DVERSION=<version> -DVERSION_NUMERIC=<a.b.c.d>
+; -DAPPDIR=<runnable folder> -DICON=<app.ico> -DOUTFILE=<setup.exe> (scripts/package-windows).
 ; A 64-bit installer: the program is 64-bit only (and so needs no 32-bit subsystem to install).
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -15,7 +15,7 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ; The program itself asks for administrator rights in its manifest (it installs the tunnel
 ; adapter); installing for every user needs them as well.
 RequestExecutionLevel admin
-VIProductVersion "${VERSION}.0"
+VIProductVersion "${VERSION_NUMERIC}"
 VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
