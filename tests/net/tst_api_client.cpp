@@ -378,7 +378,10 @@ private slots:
             if (!*refreshing) {
                 *refreshing = true;
                 ++refreshes;
-                co_await QCoro::sleepFor(50ms);
+                // The refresh ends only once all three have met their 401 and asked for it,
+                // however slowly the requests go out and the answers come back.
+                while (hookCalls < 3)
+                    co_await QCoro::sleepFor(5ms);
                 client->setAccessToken(QStringLiteral("fresh"));
                 *refreshing = false;
                 co_return true;
