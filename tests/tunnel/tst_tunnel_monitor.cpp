@@ -147,11 +147,12 @@ private slots:
         rig.tunnel->setTimings(timings);
         QVERIFY(rig.connectNow());
         QTRY_VERIFY(rig.server.requestCount("GET", QStringLiteral("/v1/ping")) >= 3);
-        // Stopped by the disconnect.
+        // Stopped by the disconnect: a ping already on its way may still land, no new one starts
+        // (a heartbeat still running would add five in this time).
         QCoro::waitFor(rig.tunnel->disconnectAsync());
         const int after = rig.server.requestCount("GET", QStringLiteral("/v1/ping"));
-        QTest::qWait(300);
-        QCOMPARE(rig.server.requestCount("GET", QStringLiteral("/v1/ping")), after);
+        QTest::qWait(500);
+        QVERIFY(rig.server.requestCount("GET", QStringLiteral("/v1/ping")) <= after + 1);
     }
 
     void livenessTwoFailuresEndTheTunnel()
