@@ -49,6 +49,7 @@ list(REMOVE_DUPLICATES _torvel_header_dirs)
 target_include_directories(torvel_app PRIVATE ${_torvel_header_dirs})
 target_compile_definitions(torvel_app PUBLIC
   TORVEL_API_BASE_URL_DEFAULT="${TORVEL_API_BASE_URL}"
+  TORVEL_VERSION="${TORVEL_RELEASE_VERSION}"
   $<$<BOOL:${TORVEL_ALLOW_PLAIN_HTTP}>:TORVEL_ALLOW_PLAIN_HTTP>)
 # Widgets: the system's own save dialog (QFileDialog); Qt Quick Dialogs is not part of the Windows Qt.
 target_link_libraries(torvel_app PUBLIC
