@@ -11,7 +11,9 @@ QtMessageHandler g_previous = nullptr;
 
 void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg) {
+    // The program's own log lines (torvel.* categories) are not complaints of the QML engine.
+    const bool programLog = context.category && qstrncmp(context.category, "torvel.", 7) == 0;
+    if (type != QtDebugMsg && type != QtInfoMsg && !programLog) {
         bool ignored = false;
         for (const QString &fragment : g_ignored)
             ignored = ignored || message.contains(fragment);
