@@ -6,6 +6,9 @@
 #include "core/logging/log_categories.h"
 #include "core/platform/connectivity_events.h"
 #include "core/session/session_controller.h"
+#include "core/storage/local_state.h"
+#include "core/vpn/bounded_wait.h"
+#include "core/vpn/connect_on_start.h"
 #include "core/vpn/platform_vpn_engine.h"
 #include "core/vpn/tunnel_controller.h"
 #include "core/vpn/tunnel_journal.h"
@@ -101,9 +104,16 @@ RootState::RootState(ApiClient *api, ConfigRepository *repo, EngineFactory engin
     // 8.-10. Restore, none waiting for another.
     _session->bootstrap();
     step("sessionBootstrap");
-    _tunnel->loadLastNode();
+    QCoro::Task<void> lastNodeLoaded = _tunnel->loadLastNodeAsync();
     step("loadLastNode");
     _loadConfig();
+    // "启动后自动连接": once the sign-in and the last node are back.
+    if (ConnectOnStartSetting::load()) {
+        runDetached(connectOnStart(_session, _tunnel, std::move(lastNodeLoaded)));
+        step("connectOnStart");
+    } else {
+        runDetached(std::move(lastNodeLoaded));
+    }
 }
 
 RootState::~RootState()

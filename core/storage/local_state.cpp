@@ -101,6 +101,17 @@ void setUiState(const char *member, Json value, const QString &dir)
     writeJsonFile(filePath(dir, "ui_state.json"), state);
 }
 
+// A switch kept as a boolean member of ui_state.json; `fallback` when nothing readable is stored.
+bool uiStateSwitch(const char *member, bool fallback, const QString &dir)
+{
+    if (const auto state = uiState(dir)) {
+        const auto it = state->find(member);
+        if (it != state->end() && it->is_boolean())
+            return it->get<bool>();
+    }
+    return fallback;
+}
+
 } // namespace
 
 namespace AnnouncementDismiss {
@@ -123,26 +134,11 @@ void dismiss(const QString &text, const QString &dir)
 
 } // namespace AnnouncementDismiss
 
-namespace {
-
-// A switch of ui_state.json: on unless `member` holds false.
-bool switchOn(const char *member, const QString &dir)
-{
-    if (const auto state = uiState(dir)) {
-        const auto it = state->find(member);
-        if (it != state->end() && it->is_boolean())
-            return it->get<bool>();
-    }
-    return true;
-}
-
-} // namespace
-
 namespace AutoReconnectSetting {
 
 bool load(const QString &dir)
 {
-    return switchOn("auto_reconnect", dir);
+    return uiStateSwitch("auto_reconnect", true, dir);
 }
 
 void save(bool on, const QString &dir)
@@ -156,7 +152,7 @@ namespace DiagnosticReportsSetting {
 
 bool load(const QString &dir)
 {
-    return switchOn("diagnostic_reports", dir);
+    return uiStateSwitch("diagnostic_reports", true, dir);
 }
 
 void save(bool on, const QString &dir)
@@ -165,5 +161,19 @@ void save(bool on, const QString &dir)
 }
 
 } // namespace DiagnosticReportsSetting
+
+namespace ConnectOnStartSetting {
+
+bool load(const QString &dir)
+{
+    return uiStateSwitch("connect_on_start", false, dir);
+}
+
+void save(bool on, const QString &dir)
+{
+    setUiState("connect_on_start", on, dir);
+}
+
+} // namespace ConnectOnStartSetting
 
 } // namespace torvel

@@ -56,4 +56,11 @@ bool load(const QString &dir = appDataDir());
 void save(bool on, const QString &dir = appDataDir());
 } // namespace DiagnosticReportsSetting
 
+// The "启动后自动连接" switch (member connect_on_start of ui_state.json; other members are kept).
+// Off when nothing (or nothing readable) is stored.
+namespace ConnectOnStartSetting {
+bool load(const QString &dir = appDataDir());
+void save(bool on, const QString &dir = appDataDir());
+} // namespace ConnectOnStartSetting
+
 } // namespace torvel

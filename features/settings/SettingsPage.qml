@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Torvel
 
-// "设置": routing mode, the two switches, adapter repair, the diagnostics export and the version.
+// "设置": routing mode, the switches, adapter repair, the diagnostics export and the version.
 ShellPushedPage {
     id: page
     objectName: "settingsPage"
@@ -61,6 +61,19 @@ ShellPushedPage {
                     value: settings.autoReconnectText
                     last: true
                     onClicked: settings.toggleAutoReconnect()
+                }
+            }
+
+            SettingsGroup {
+                Layout.fillWidth: true
+                caption: "启动"
+                SettingsRow {
+                    objectName: "rowConnectOnStart"
+                    Layout.fillWidth: true
+                    label: "启动后自动连接"
+                    value: settings.connectOnStartText
+                    last: true
+                    onClicked: settings.toggleConnectOnStart()
                 }
             }
 

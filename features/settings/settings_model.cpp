@@ -12,7 +12,7 @@
 namespace torvel {
 
 SettingsModel::SettingsModel(QObject *parent)
-    : QObject(parent), _diagnostics(DiagnosticReportsSetting::load())
+    : QObject(parent), _diagnostics(DiagnosticReportsSetting::load()), _connectOnStart(ConnectOnStartSetting::load())
 {
     setTunnel(ScreenServices::instance()->tunnel());
     setAutoReconnectSwitch(ScreenServices::instance()->autoReconnect());
@@ -88,6 +88,13 @@ void SettingsModel::toggleDiagnostics()
 {
     _diagnostics = !_diagnostics;
     DiagnosticReportsSetting::save(_diagnostics);
+    emit changed();
+}
+
+void SettingsModel::toggleConnectOnStart()
+{
+    _connectOnStart = !_connectOnStart;
+    ConnectOnStartSetting::save(_connectOnStart);
     emit changed();
 }
 

@@ -13,9 +13,10 @@
 
 namespace torvel {
 
-// The settings screen: routing mode, the stored "自动重连" and "匿名诊断上报" switches (the latter
-// decides whether a core failure is reported to the service), the version and the manual repair
-// of the virtual adapter. A new model is made each time the screen opens.
+// The settings screen: routing mode, the stored "自动重连", "启动后自动连接" and "匿名诊断上报"
+// switches (the last decides whether a core failure is reported to the service), start on
+// log-in, the version and the manual repair of the virtual adapter. A new model is made each
+// time the screen opens.
 class SettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,6 +28,7 @@ class SettingsModel : public QObject {
     Q_PROPERTY(bool diagnostics READ diagnostics NOTIFY changed)
     Q_PROPERTY(QString autoReconnectText READ autoReconnectText NOTIFY changed)
     Q_PROPERTY(QString diagnosticsText READ diagnosticsText NOTIFY changed)
+    Q_PROPERTY(QString connectOnStartText READ connectOnStartText NOTIFY changed)
     // [{id, title, description, current}] in display order.
     Q_PROPERTY(QVariantList routingOptions READ routingOptions NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
@@ -49,6 +51,8 @@ public:
     bool diagnostics() const { return _diagnostics; }
     QString autoReconnectText() const { return onOffText(autoReconnect()); }
     QString diagnosticsText() const { return onOffText(_diagnostics); }
+    bool connectOnStart() const { return _connectOnStart; }
+    QString connectOnStartText() const { return onOffText(_connectOnStart); }
     QVariantList routingOptions() const;
     QString versionText() const;
     QString footerText() const;
@@ -60,6 +64,8 @@ public:
 
     Q_INVOKABLE void toggleAutoReconnect();
     Q_INVOKABLE void toggleDiagnostics();
+    // "启动后自动连接", kept for the next start.
+    Q_INVOKABLE void toggleConnectOnStart();
     // The picker's answer: an identifier, or nothing when the sheet was closed without a choice.
     Q_INVOKABLE void chooseRouting(const QVariant &identifier);
     // Runs the repair after the user confirmed it in the dialog.
@@ -81,6 +87,7 @@ private:
     QPointer<AutoReconnect> _autoReconnect;
     QMetaObject::Connection _autoReconnectConnection;
     bool _diagnostics;
+    bool _connectOnStart = false;
     bool _repairing = false;
     int _waitNoticeMs = 4000;
 };

@@ -6,6 +6,7 @@
 #include "core/net/api_client.h"
 #include "core/platform/connectivity_events.h"
 #include "core/session/session_controller.h"
+#include "core/storage/local_state.h"
 #include "core/vpn/tunnel_controller.h"
 #include "core/window/method_channel.h"
 #include "core/window/window_controls.h"
@@ -326,6 +327,63 @@ private slots:
         QCoro::waitFor(rig.root->session()->logout());
         QCOMPARE(rig.root->session()->status(), SessionStatus::loggedOut);
         QVERIFY2(rig.engine->calls.isEmpty(), qPrintable(rig.engine->calls.join(',')));
+    }
+
+    // "启动后自动连接": with a stored sign-in the start connects to the last node with the stored
+    // routing mode; without one, or with the switch off, nothing is sent.
+    void connectOnStart_data()
+    {
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("on, signed in") << true << true << true;
+        QTest::newRow("on, no stored sign-in") << true << false << false;
+        QTest::newRow("off, signed in") << false << true << false;
+    }
+
+    void connectOnStart()
+    {
+        QFETCH(bool, switchOn);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, connects);
+        Watchdog watchdog(60000);
+        TrayRecorder tray;
+        const QDir data(_data.path());
+        ConnectOnStartSetting::save(switchOn);
+        LastNode{QStringLiteral("sg-2"), QStringLiteral("新加坡 2"), QStringLiteral("vless-reality")}.save();
+        QFile mode(data.filePath(QStringLiteral("routing_mode")));
+        QVERIFY(mode.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mode.write("global");
+        mode.close();
+
+        RootRig rig(signedIn);
+        QCOMPARE(rig.steps.contains(QStringLiteral("connectOnStart")), switchOn);
+        if (connects) {
+            QTRY_COMPARE(rig.root->tunnel()->state(), TunnelState::connected);
+            QCOMPARE(rig.server.requestCount("POST", QStringLiteral("/v1/connect")), 1);
+            const auto sent = [&] {
+                for (const RecordedRequest &r : rig.server.requests())
+                    if (r.method == "POST" && r.path == QLatin1String("/v1/connect"))
+                        return r.json();
+                return Json();
+            }();
+            QCOMPARE(QString::fromStdString(sent.value("node", std::string())), QStringLiteral("sg-2"));
+            QCOMPARE(rig.engine->startConfigs.size(), 1);
+            QCOMPARE(rig.engine->startConfigs.first().routingMode, QStringLiteral("global"));
+        } else {
+            // The decision follows the restored sign-in (and, when signed in, its profile).
+            QTRY_VERIFY(!rig.root->session()->isRestoring());
+            if (signedIn)
+                QTRY_COMPARE(rig.server.requestCount("GET", QStringLiteral("/v1/me")), 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(rig.root->tunnel()->state(), TunnelState::idle);
+            QCOMPARE(rig.server.requestCount("POST", QStringLiteral("/v1/connect")), 0);
+        }
+        if (rig.root->tunnel()->isConnected())
+            QCoro::waitFor(rig.root->tunnel()->disconnectAsync());
+        ConnectOnStartSetting::save(false);
+        QFile::remove(data.filePath(QStringLiteral("last_node.json")));
+        QFile::remove(data.filePath(QStringLiteral("routing_mode")));
     }
 
     // Quitting from the tray stops a running tunnel before the program ends, within the limit,

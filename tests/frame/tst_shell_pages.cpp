@@ -2,6 +2,7 @@
 // switches the visible tab while every tab stays built, and the settings rows react to taps.
 #include "app/app_main.h"
 #include "controls/torvel_theme.h"
+#include "core/storage/local_state.h"
 #include "features/frame/main_shell_model.h"
 #include "features/settings/settings_model.h"
 #include "features/welfare/welfare_targets.h"
@@ -163,6 +164,13 @@ private slots:
         QVERIFY(!autoReconnect.enabled());
         QVERIFY(clickItem(_window.get(), reconnect));
         QCOMPARE(reconnect->property("value").toString(), QStringLiteral("已开启"));
+        QQuickItem *connectOnStart = findItem(root, QStringLiteral("rowConnectOnStart"));
+        QCOMPARE(connectOnStart->property("value").toString(), QStringLiteral("已关闭"));
+        QVERIFY(clickItem(_window.get(), connectOnStart));
+        QCOMPARE(connectOnStart->property("value").toString(), QStringLiteral("已开启"));
+        QVERIFY(ConnectOnStartSetting::load());
+        QVERIFY(clickItem(_window.get(), connectOnStart));
+        QVERIFY(!ConnectOnStartSetting::load());
         QCOMPARE(findItem(root, QStringLiteral("rowVersion"))->property("tappable").toBool(), false);
 
         // The picker: the current mode is marked; a tap on another card changes the mode.

@@ -3,6 +3,7 @@
 #include "controls/torvel_dialogs.h"
 #include "controls/torvel_theme.h"
 #include "core/platform/program_version.h"
+#include "core/storage/local_state.h"
 #include "features/settings/settings_model.h"
 #include "features/status/routing_modes.h"
 #include "support/screen_driver.h"
@@ -125,6 +126,11 @@ private slots:
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
         m->toggleAutoReconnect();
 
+        // "启动后自动连接" starts off and is kept for the next start.
+        QCOMPARE(m->connectOnStartText(), QStringLiteral("已关闭"));
+        m->toggleConnectOnStart();
+        QCOMPARE(m->connectOnStartText(), QStringLiteral("已开启"));
+
         // Leaving and reopening the screen, then the next run.
         m = std::make_unique<SettingsModel>();
         m->setAutoReconnectSwitch(stored.get());
@@ -134,6 +140,10 @@ private slots:
         m->toggleDiagnostics();
         QCOMPARE(m->diagnosticsText(), QStringLiteral("已开启"));
         QVERIFY(DiagnosticReportsSetting::load());
+        QCOMPARE(m->connectOnStartText(), QStringLiteral("已开启"));
+        QVERIFY(ConnectOnStartSetting::load());
+        m->toggleConnectOnStart();
+        QVERIFY(!ConnectOnStartSetting::load());
         stored = std::make_unique<AutoReconnect>(nullptr, dir.path());
         m->setAutoReconnectSwitch(stored.get());
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已关闭"));

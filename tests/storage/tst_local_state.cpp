@@ -193,6 +193,40 @@ private slots:
         QVERIFY(torvel::AnnouncementDismiss::isDismissed(QStringLiteral("公告"), dir));
     }
 
+    // The switches kept in ui_state.json: each has its default when nothing readable is stored,
+    // and writing one keeps the other members.
+    void storedSwitches_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("fallback");
+        QTest::newRow("自动重连") << "auto_reconnect" << true;
+        QTest::newRow("启动后自动连接") << "connect_on_start" << false;
+    }
+
+    void storedSwitches()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, fallback);
+        using Load = bool (*)(const QString &);
+        using Save = void (*)(bool, const QString &);
+        const bool reconnect = which == u"auto_reconnect";
+        const Load load = reconnect ? &torvel::AutoReconnectSetting::load : &torvel::ConnectOnStartSetting::load;
+        const Save save = reconnect ? &torvel::AutoReconnectSetting::save : &torvel::ConnectOnStartSetting::save;
+
+        QCOMPARE(load(dir), fallback);
+        for (const QByteArray &damaged : {QByteArray("{\"" + which.toUtf8() + "\": \"no\"}"), QByteArray("\x01garbage"),
+                                          QByteArray("[true]")}) {
+            writeRaw(file("ui_state.json"), damaged);
+            QCOMPARE(load(dir), fallback);
+        }
+        writeRaw(file("ui_state.json"), R"({"dismissed_announcement":"公告"})");
+        save(!fallback, dir);
+        QCOMPARE(load(dir), !fallback);
+        QVERIFY(torvel::AnnouncementDismiss::isDismissed(QStringLiteral("公告"), dir));
+        save(fallback, dir);
+        QCOMPARE(load(dir), fallback);
+    }
+
     void ownerOnlyFiles()
     {
         const QString path = file("secret.json");
