@@ -1,5 +1,7 @@
 #include "runner/command_verbs.h"
 
+#include "core/platform/autostart.h"
+
 namespace torvel::shell {
 
 namespace {
@@ -8,12 +10,12 @@ using Kind = CommandLineRequest::Kind;
 
 CommandLineRequest invalid(QString error)
 {
-    return {Kind::Invalid, {}, std::move(error)};
+    return {Kind::Invalid, {}, std::move(error), false};
 }
 
 CommandLineRequest remote(QString verb, QString argument = {})
 {
-    return {Kind::Remote, {std::move(verb), std::move(argument)}, {}};
+    return {Kind::Remote, {std::move(verb), std::move(argument)}, {}, false};
 }
 
 } // namespace
@@ -29,11 +31,11 @@ CommandLineRequest parseCommandLine(const QStringList &arguments)
             at = i;
     }
     if (at < 0)
-        return {};
+        return {Kind::Start, {}, {}, arguments.contains(autostartArgument())};
     const QString verb = arguments[at];
     const QStringList rest = arguments.mid(at + 1);
     if (verb == QLatin1String("--help") || verb == QLatin1String("-h"))
-        return {Kind::Help, {}, {}};
+        return {Kind::Help, {}, {}, false};
     if (verb == QLatin1String("--connect")) {
         if (rest.size() > 1 || (!rest.isEmpty() && rest[0].startsWith(QLatin1Char('-'))))
             return invalid(QStringLiteral("--connect 后面最多跟一个节点编号"));
@@ -60,6 +62,7 @@ QString commandLineHelp()
         "  --disconnect             断开连接，显示状态\n"
         "  --mode smart|global|direct  切换路由模式（智能分流、全局代理、全局直连），显示状态\n"
         "  --quit                   断开连接并退出程序\n"
+        "  --autostart              启动到托盘，不显示窗口（开机自动启动时使用）\n"
         "  --help                   显示本说明\n"
         "退出码: 0 完成；1 失败（原因写在标准错误）；3 程序未运行（--status 显示“未运行”）\n");
 }

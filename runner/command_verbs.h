@@ -18,10 +18,11 @@ struct CommandLineRequest {
     Kind kind = Kind::Start;
     RemoteCommand command;  // for Remote
     QString error;          // for Invalid: the worded reason
+    bool inTray = false;    // for Start: the log-in start, into the tray without the window
 };
 
-// Reads the host's arguments (without the program name). Arguments that are no command (the
-// tray start flags, for instance) start the program as before.
+// Reads the host's arguments (without the program name). Arguments that are no command start the
+// program; among them "--autostart" (what the log-in start passes) starts it in the tray.
 CommandLineRequest parseCommandLine(const QStringList &arguments);
 
 // The text of `TorvelVPN --help`.

@@ -16,6 +16,7 @@
 #include "runner/orderly_exit.h"
 #include "runner/remote_client.h"
 #include "runner/single_instance.h"
+#include "runner/start_in_tray.h"
 #include "runner/tray_icon.h"
 #include "runner/win/platform_win.h"
 #include "runner/window_channel_handler.h"
@@ -66,7 +67,9 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
 
     SingleInstance instance;
     if (!instance.acquire()) {
-        instance.activateRunning();
+        // A log-in start finding the program already running leaves its window as it is.
+        if (!request.inTray)
+            instance.activateRunning();
         return 0;
     }
     // Only the one running instance writes the program log.
@@ -124,7 +127,7 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
             window.showMainWindow();
     });
     installFirstFrameMarker(window);
-    window.show();
+    presentAtStart(window, *tray, request.inTray);
     if (started)
         started(application);
     const int code = app.exec();

@@ -68,6 +68,13 @@ ShellPushedPage {
                 Layout.fillWidth: true
                 caption: "启动"
                 SettingsRow {
+                    objectName: "rowAutostart"
+                    Layout.fillWidth: true
+                    label: "开机自动启动"
+                    value: settings.autostartText
+                    onClicked: settings.toggleAutostart()
+                }
+                SettingsRow {
                     objectName: "rowConnectOnStart"
                     Layout.fillWidth: true
                     label: "启动后自动连接"

@@ -4,6 +4,7 @@
 #include "core/net/error_wording.h"
 #include "core/platform/program_version.h"
 #include "core/storage/local_state.h"
+#include "core/vpn/bounded_wait.h"
 #include "features/status/routing_modes.h"
 #include "services/screen_services.h"
 
@@ -12,8 +13,10 @@
 namespace torvel {
 
 SettingsModel::SettingsModel(QObject *parent)
-    : QObject(parent), _diagnostics(DiagnosticReportsSetting::load()), _connectOnStart(ConnectOnStartSetting::load())
+    : QObject(parent), _diagnostics(DiagnosticReportsSetting::load()), _connectOnStart(ConnectOnStartSetting::load()),
+      _autostart(createPlatformAutostart())
 {
+    runDetached(readAutostart());
     setTunnel(ScreenServices::instance()->tunnel());
     setAutoReconnectSwitch(ScreenServices::instance()->autoReconnect());
 }
@@ -95,6 +98,45 @@ void SettingsModel::toggleConnectOnStart()
 {
     _connectOnStart = !_connectOnStart;
     ConnectOnStartSetting::save(_connectOnStart);
+    emit changed();
+}
+
+QString SettingsModel::autostartText() const
+{
+    return _autostartOn ? onOffText(*_autostartOn) : QStringLiteral("读取中…");
+}
+
+void SettingsModel::toggleAutostart()
+{
+    if (!_autostartOn || _autostartBusy)
+        return;
+    runDetached(_changeAutostart(this, _autostart, !*_autostartOn));
+}
+
+QCoro::Task<void> SettingsModel::_changeAutostart(QPointer<SettingsModel> model, std::shared_ptr<Autostart> autostart,
+                                                  bool on)
+{
+    model->_autostartBusy = true;
+    const bool written = co_await autostart->setEnabled(on);
+    if (!model)
+        co_return;
+    co_await model->readAutostart();
+    if (!model)
+        co_return;
+    model->_autostartBusy = false;
+    if (!written)
+        emit model->notice(on ? QStringLiteral("开启开机自动启动失败，请稍后重试")
+                              : QStringLiteral("关闭开机自动启动失败，请稍后重试"), 0);
+}
+
+QCoro::Task<void> SettingsModel::readAutostart()
+{
+    const QPointer<SettingsModel> self(this);
+    const std::shared_ptr<Autostart> autostart = _autostart;
+    const bool on = co_await autostart->enabled();
+    if (!self)
+        co_return;
+    _autostartOn = on;
     emit changed();
 }
 

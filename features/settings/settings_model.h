@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/autostart.h"
 #include "core/vpn/auto_reconnect.h"
 #include "core/vpn/tunnel_controller.h"
 #include "features/status/routing_modes.h"
@@ -11,12 +12,15 @@
 
 #include <QCoroTask>
 
+#include <memory>
+#include <optional>
+
 namespace torvel {
 
-// The settings screen: routing mode, the stored "自动重连", "启动后自动连接" and "匿名诊断上报"
-// switches (the last decides whether a core failure is reported to the service), start on
-// log-in, the version and the manual repair of the virtual adapter. A new model is made each
-// time the screen opens.
+// The settings screen: routing mode, "开机自动启动" (the system's own record), the stored
+// "自动重连", "启动后自动连接" and "匿名诊断上报" switches (the last decides whether a core failure
+// is reported to the service), the version and the manual repair of the virtual adapter. A new
+// model is made each time the screen opens.
 class SettingsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -29,6 +33,7 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString autoReconnectText READ autoReconnectText NOTIFY changed)
     Q_PROPERTY(QString diagnosticsText READ diagnosticsText NOTIFY changed)
     Q_PROPERTY(QString connectOnStartText READ connectOnStartText NOTIFY changed)
+    Q_PROPERTY(QString autostartText READ autostartText NOTIFY changed)
     // [{id, title, description, current}] in display order.
     Q_PROPERTY(QVariantList routingOptions READ routingOptions NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
@@ -53,6 +58,9 @@ public:
     QString diagnosticsText() const { return onOffText(_diagnostics); }
     bool connectOnStart() const { return _connectOnStart; }
     QString connectOnStartText() const { return onOffText(_connectOnStart); }
+    // "开机自动启动" as the system has it; none until it has been read.
+    std::optional<bool> autostart() const { return _autostartOn; }
+    QString autostartText() const;
     QVariantList routingOptions() const;
     QString versionText() const;
     QString footerText() const;
@@ -66,6 +74,10 @@ public:
     Q_INVOKABLE void toggleDiagnostics();
     // "启动后自动连接", kept for the next start.
     Q_INVOKABLE void toggleConnectOnStart();
+    // "开机自动启动": writes or removes the system's record, then shows what the system has.
+    Q_INVOKABLE void toggleAutostart();
+    // Reads the system's record again (when the screen opens, and after every change).
+    QCoro::Task<void> readAutostart();
     // The picker's answer: an identifier, or nothing when the sheet was closed without a choice.
     Q_INVOKABLE void chooseRouting(const QVariant &identifier);
     // Runs the repair after the user confirmed it in the dialog.
@@ -82,12 +94,21 @@ signals:
     void notice(const QString &text, int durationMs);
 
 private:
+    // Writes the record, then shows what the system really has. Static, with the record and the
+    // screen held by value: the screen may close while schtasks runs.
+    static QCoro::Task<void> _changeAutostart(QPointer<SettingsModel> model, std::shared_ptr<Autostart> autostart,
+                                              bool on);
+
     QPointer<TunnelController> _tunnel;
     QMetaObject::Connection _tunnelConnection;
     QPointer<AutoReconnect> _autoReconnect;
     QMetaObject::Connection _autoReconnectConnection;
     bool _diagnostics;
     bool _connectOnStart = false;
+    // Shared with the running reads and writes, which may outlive the screen.
+    std::shared_ptr<Autostart> _autostart;
+    std::optional<bool> _autostartOn;
+    bool _autostartBusy = false;
     bool _repairing = false;
     int _waitNoticeMs = 4000;
 };

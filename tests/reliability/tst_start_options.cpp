@@ -1,6 +1,10 @@
 // The start options against the whole program: TorvelVPN runs in a child process inside this
 // test's private network namespace, with the reference service and the stand-in core, from a data
 // folder prepared as an earlier run would have left it; a second TorvelVPN asks it for its status.
+// The log-in start runs exactly what the written autostart entry says.
+#include "core/platform/xdg_autostart.h"
+#include "support/coro_wait.h"
+#include "support/desktop_entry_exec.h"
 #include "support/devcore_leftovers.h"
 #include "support/local_program.h"
 #include "support/netns.h"
@@ -73,12 +77,12 @@ class TstStartOptions : public QObject {
         return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()).trimmed()};
     }
 
-    bool startHost(const QProcessEnvironment &env, const QStringList &arguments)
+    bool startHost(const QProcessEnvironment &env, const QStringList &arguments, QString program = {})
     {
         _host = std::make_unique<QProcess>();
         _host->setProcessEnvironment(env);
         _host->setProcessChannelMode(QProcess::MergedChannels);
-        _host->start(binary(QStringLiteral("TorvelVPN")), arguments);
+        _host->start(program.isEmpty() ? binary(QStringLiteral("TorvelVPN")) : program, arguments);
         return _host->waitForStarted();
     }
 
@@ -135,6 +139,38 @@ private slots:
         }, test::scaledMs(60000));
         QVERIFY2(up, qPrintable(line + QLatin1Char('\n') + hostLog()));
         QCOMPARE(_program->service().log().count(QLatin1String("POST /v1/connect ")), 1);
+        endHost(env);
+    }
+
+    // "开机自动启动" with "启动后自动连接": what the desktop session runs at log-in (the entry's
+    // Exec line) starts the program, which connects on its own. A log-in start that finds the
+    // program already running ends at once.
+    void logInStartConnects()
+    {
+        test::Watchdog watchdog(120000);
+        const QProcessEnvironment env = preparedRun(QStringLiteral("log-in"), true);
+        QVERIFY(!env.isEmpty());
+        XdgAutostart autostart(env.value(QStringLiteral("XDG_CONFIG_HOME")), binary(QStringLiteral("TorvelVPN")));
+        QVERIFY(test::await(autostart.setEnabled(true)));
+        QFile entry(autostart.entryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QStringList exec = test::desktopEntryExec(entry.readAll());
+        QCOMPARE(exec.size(), 2);
+        QVERIFY(startHost(env, exec.mid(1), exec.first()));
+        const QString connected = QStringLiteral("已连接 · 东京 01 (jp-01) · 全局代理 · ");
+        QString line;
+        const bool up = QTest::qWaitFor([&] {
+            line = status(env).second;
+            return line.startsWith(connected);
+        }, test::scaledMs(60000));
+        QVERIFY2(up, qPrintable(line + QLatin1Char('\n') + hostLog()));
+
+        QProcess again;
+        again.setProcessEnvironment(env);
+        again.start(exec.first(), exec.mid(1));
+        QVERIFY(again.waitForFinished(test::scaledMs(30000)));
+        QCOMPARE(again.exitCode(), 0);
+        QVERIFY(status(env).second.startsWith(connected));
         endHost(env);
     }
 

@@ -54,6 +54,30 @@ private slots:
         QCOMPARE(request.error.isEmpty(), kind != Kind::Invalid);
     }
 
+    // "--autostart", as the log-in start passes it, starts the program in the tray; a command
+    // beside it still goes to the running program.
+    void startInTray_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("inTray");
+        QTest::newRow("plain start") << QStringList() << Kind::Start << false;
+        QTest::newRow("log-in start") << QStringList{"--autostart"} << Kind::Start << true;
+        QTest::newRow("among other flags") << QStringList{"--tray", "--autostart"} << Kind::Start << true;
+        QTest::newRow("with a command") << QStringList{"--autostart", "--status"} << Kind::Remote << false;
+    }
+
+    void startInTray()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Kind, kind);
+        QFETCH(bool, inTray);
+        const CommandLineRequest request = parseCommandLine(arguments);
+        QCOMPARE(request.kind, kind);
+        QCOMPARE(request.inTray, inTray);
+        QVERIFY(commandLineHelp().contains(QStringLiteral("--autostart")));
+    }
+
     void messagesRoundTrip()
     {
         QByteArray buffer = encodeRequest({QStringLiteral("connect"), QStringLiteral("节点-01")})

@@ -5,14 +5,18 @@
 #include "core/vpn/bounded_wait.h"
 #include "core/window/window_controls.h"
 #include "runner/command_line.h"
+#include "runner/host_window.h"
 #include "runner/orderly_exit.h"
 #include "runner/single_instance.h"
+#include "runner/start_in_tray.h"
+#include "runner/tray_icon.h"
 #include "support/test_watchdog.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -23,10 +27,53 @@
 using namespace torvel;
 using namespace torvel::shell;
 
+namespace {
+
+// A tray that can be there or not.
+struct OptionalTray : TrayBackend {
+    bool available = true;
+    bool add(const QIcon &, const QString &) override { return available; }
+    void modify(const QIcon &, const QString &) override {}
+    void remove() override {}
+    void showMessage(const QString &, const QString &) override {}
+};
+
+} // namespace
+
 class TstShellParts : public QObject {
     Q_OBJECT
 
 private slots:
+    // The log-in start shows the tray icon and keeps the window hidden; without a tray to start
+    // into, the window shows all the same. A plain start shows the window (its tray icon comes
+    // with the first frame).
+    void presentAtStart_data()
+    {
+        QTest::addColumn<bool>("inTray");
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::addColumn<bool>("windowShown");
+        QTest::addColumn<bool>("trayAdded");
+        QTest::newRow("plain start") << false << true << true << false;
+        QTest::newRow("log-in start") << true << true << false << true;
+        QTest::newRow("log-in start, no tray") << true << false << true << false;
+    }
+
+    void presentAtStart()
+    {
+        QFETCH(bool, inTray);
+        QFETCH(bool, trayAvailable);
+        QFETCH(bool, windowShown);
+        QFETCH(bool, trayAdded);
+        QTemporaryDir logs;
+        auto backend = std::make_unique<OptionalTray>();
+        backend->available = trayAvailable;
+        TrayIcon tray(std::move(backend), [] { return false; }, logs.filePath(QStringLiteral("tray.log")));
+        HostWindow window;
+        shell::presentAtStart(window, tray, inTray);
+        QCOMPARE(window.isVisible(), windowShown);
+        QCOMPARE(tray.added(), trayAdded);
+    }
+
     void utf16_data()
     {
         QTest::addColumn<QString>("text");

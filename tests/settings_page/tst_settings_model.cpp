@@ -42,6 +42,7 @@ class TestSettingsModel : public QObject {
     Q_OBJECT
 
     QTemporaryDir _data;
+    QTemporaryDir _config;  // XDG_CONFIG_HOME: where "开机自动启动" writes its entry
     std::unique_ptr<torvel::test::DialogHostWindow> _host;
     QQuickWindow *_window = nullptr;
     QQuickItem *_root = nullptr;
@@ -50,6 +51,7 @@ private slots:
     void initTestCase()
     {
         isolateSettings(_data.path());
+        qputenv("XDG_CONFIG_HOME", _config.path().toUtf8());
         buildTorvelTheme(true);
         _host = std::make_unique<torvel::test::DialogHostWindow>();
         QVERIFY(_host->open());
@@ -152,6 +154,39 @@ private slots:
         stored->setEnabled(true);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
+    }
+
+    // "开机自动启动" shows the desktop's autostart entry as it is each time the screen opens: written
+    // and removed by the switch, gone when removed by hand; a write that fails says so and the row
+    // keeps showing the truth.
+    void autostartFollowsTheSystem()
+    {
+        const QString entry = _config.filePath(QStringLiteral("autostart/TorvelVPN.desktop"));
+        auto m = std::make_unique<SettingsModel>();
+        QTRY_COMPARE(m->autostartText(), QStringLiteral("已关闭"));
+        m->toggleAutostart();
+        QTRY_COMPARE(m->autostartText(), QStringLiteral("已开启"));
+        QVERIFY(QFile::exists(entry));
+
+        QVERIFY(QFile::remove(entry));
+        m = std::make_unique<SettingsModel>();
+        QTRY_COMPARE(m->autostartText(), QStringLiteral("已关闭"));
+        m->toggleAutostart();
+        QTRY_COMPARE(m->autostartText(), QStringLiteral("已开启"));
+        m->toggleAutostart();
+        QTRY_COMPARE(m->autostartText(), QStringLiteral("已关闭"));
+        QVERIFY(!QFile::exists(entry));
+
+        QVERIFY(QDir(_config.path()).rmdir(QStringLiteral("autostart")));
+        QFile blocker(_config.filePath(QStringLiteral("autostart")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QSignalSpy notices(m.get(), &SettingsModel::notice);
+        m->toggleAutostart();
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("开启开机自动启动失败，请稍后重试"));
+        QCOMPARE(m->autostartText(), QStringLiteral("已关闭"));
+        QVERIFY(blocker.remove());
     }
 
     void cancelledRepairRunsNothing_data()

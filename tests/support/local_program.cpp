@@ -64,6 +64,8 @@ QProcessEnvironment LocalProgram::environment(const QString &run) const
     env.insert(QStringLiteral("TORVEL_DATA_DIR"), dataDir(run));
     env.insert(QStringLiteral("TORVEL_CORE_DIR"), coreDir());
     env.insert(QStringLiteral("TMPDIR"), tempDir(run));
+    // "开机自动启动" writes its entry here, not into the user's own settings.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(_folder).filePath(run + QStringLiteral("/config")));
     if (!_controllerSecret.isEmpty()) {
         env.insert(QStringLiteral("TORVEL_CONTROLLER_ADDRESS"), QStringLiteral("127.0.0.1:19090"));
         env.insert(QStringLiteral("TORVEL_CONTROLLER_SECRET"), QString::fromLatin1(_controllerSecret));
