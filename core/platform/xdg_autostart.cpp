@@ -50,16 +50,18 @@ QString XdgAutostart::configHomeFromEnvironment()
 
 QByteArray XdgAutostart::desktopEntry(const QString &program)
 {
+    // TryExec: once the program is uninstalled, the session skips the entry it leaves behind.
     const QString exec = execArgument(program) + u' ' + autostartArgument();
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=TorvelVPN\n"
                           "Comment=登录后在托盘中启动 TorvelVPN\n"
                           "Exec=%1\n"
+                          "TryExec=%2\n"
                           "Icon=net.torvel.TorvelVPN\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(keyFileString(exec))
+        .arg(keyFileString(exec), keyFileString(program))
         .toUtf8();
 }
 

@@ -175,6 +175,7 @@ private slots:
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
         QVERIFY(text.contains("\nType=Application\n"));
         QCOMPARE(test::desktopEntryExec(text), (QStringList{program, QStringLiteral("--autostart")}));
+        QVERIFY(text.contains("\nTryExec=" + program.toUtf8().replace("\\", "\\\\") + '\n'));
         QVERIFY(await(autostart.setEnabled(true)));  // again: still one entry, still on
         QCOMPARE(QDir(config.path() + QStringLiteral("/autostart")).entryList(QDir::Files).size(), 1);
 
