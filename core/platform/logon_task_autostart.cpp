@@ -5,11 +5,31 @@
 #include <QTemporaryFile>
 #include <QXmlStreamWriter>
 
+#include <utility>
+
 namespace torvel {
 
 namespace {
 
 const QString kSchtasks = QStringLiteral("schtasks");
+
+// The task's settings where Task Scheduler's defaults do not suit a program that stays up for days:
+// it starts and keeps running on battery, is never stopped for running long, and runs at normal
+// priority (the default, 7, is below normal).
+constexpr std::pair<const char *, const char *> kTaskSettings[] = {
+    {"MultipleInstancesPolicy", "IgnoreNew"},
+    {"DisallowStartIfOnBatteries", "false"},
+    {"StopIfGoingOnBatteries", "false"},
+    {"AllowHardTerminate", "false"},
+    {"StartWhenAvailable", "false"},
+    {"RunOnlyIfNetworkAvailable", "false"},
+    {"AllowStartOnDemand", "true"},
+    {"Enabled", "true"},
+    {"Hidden", "false"},
+    {"RunOnlyIfIdle", "false"},
+    {"ExecutionTimeLimit", "PT0S"},
+    {"Priority", "5"},
+};
 
 // Text of schtasks' output: UTF-16 when it says so with a byte order mark, otherwise 8-bit (only
 // the element names, plain ASCII, are read from it).
@@ -75,18 +95,8 @@ QByteArray LogonTaskAutostart::taskDefinition(const QString &program, const QStr
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("Settings"));
-    writeElement(xml, "MultipleInstancesPolicy", QStringLiteral("IgnoreNew"));
-    writeElement(xml, "DisallowStartIfOnBatteries", QStringLiteral("false"));
-    writeElement(xml, "StopIfGoingOnBatteries", QStringLiteral("false"));
-    writeElement(xml, "AllowHardTerminate", QStringLiteral("false"));
-    writeElement(xml, "StartWhenAvailable", QStringLiteral("false"));
-    writeElement(xml, "RunOnlyIfNetworkAvailable", QStringLiteral("false"));
-    writeElement(xml, "AllowStartOnDemand", QStringLiteral("true"));
-    writeElement(xml, "Enabled", QStringLiteral("true"));
-    writeElement(xml, "Hidden", QStringLiteral("false"));
-    writeElement(xml, "RunOnlyIfIdle", QStringLiteral("false"));
-    writeElement(xml, "ExecutionTimeLimit", QStringLiteral("PT0S"));
-    writeElement(xml, "Priority", QStringLiteral("5"));
+    for (const auto &[name, value] : kTaskSettings)
+        writeElement(xml, name, QString::fromLatin1(value));
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("Actions"));
     xml.writeAttribute(QStringLiteral("Context"), QStringLiteral("Author"));

@@ -31,6 +31,9 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
+// The status line's start once connected to the stored last node with the stored routing mode.
+const QString kConnected = QStringLiteral("已连接 · 东京 01 (jp-01) · 全局代理 · ");
+
 } // namespace
 
 class TstStartOptions : public QObject {
@@ -86,6 +89,19 @@ class TstStartOptions : public QObject {
         return _host->waitForStarted();
     }
 
+    // Until the program says it is connected to the last node with the stored routing mode.
+    static bool waitConnected(const QProcessEnvironment &env)
+    {
+        QString line;
+        const bool up = QTest::qWaitFor([&] {
+            line = status(env).second;
+            return line.startsWith(kConnected);
+        }, test::scaledMs(60000));
+        if (!up)
+            qWarning().noquote() << "last status:" << line;
+        return up;
+    }
+
     QString hostLog() { return _host ? QString::fromUtf8(_host->readAll()) : QString(); }
 
     void endHost(const QProcessEnvironment &env)
@@ -131,13 +147,7 @@ private slots:
         const QProcessEnvironment env = preparedRun(QStringLiteral("signed-in"), true);
         QVERIFY(!env.isEmpty());
         QVERIFY(startHost(env, {}));
-        const QString connected = QStringLiteral("已连接 · 东京 01 (jp-01) · 全局代理 · ");
-        QString line;
-        const bool up = QTest::qWaitFor([&] {
-            line = status(env).second;
-            return line.startsWith(connected);
-        }, test::scaledMs(60000));
-        QVERIFY2(up, qPrintable(line + QLatin1Char('\n') + hostLog()));
+        QVERIFY2(waitConnected(env), qPrintable(hostLog()));
         QCOMPARE(_program->service().log().count(QLatin1String("POST /v1/connect ")), 1);
         endHost(env);
     }
@@ -157,20 +167,14 @@ private slots:
         const QStringList exec = test::desktopEntryExec(entry.readAll());
         QCOMPARE(exec.size(), 2);
         QVERIFY(startHost(env, exec.mid(1), exec.first()));
-        const QString connected = QStringLiteral("已连接 · 东京 01 (jp-01) · 全局代理 · ");
-        QString line;
-        const bool up = QTest::qWaitFor([&] {
-            line = status(env).second;
-            return line.startsWith(connected);
-        }, test::scaledMs(60000));
-        QVERIFY2(up, qPrintable(line + QLatin1Char('\n') + hostLog()));
+        QVERIFY2(waitConnected(env), qPrintable(hostLog()));
 
         QProcess again;
         again.setProcessEnvironment(env);
         again.start(exec.first(), exec.mid(1));
         QVERIFY(again.waitForFinished(test::scaledMs(30000)));
         QCOMPARE(again.exitCode(), 0);
-        QVERIFY(status(env).second.startsWith(connected));
+        QVERIFY(status(env).second.startsWith(kConnected));
         endHost(env);
     }
 
