@@ -64,8 +64,8 @@ protected:
     virtual QCoro::Task<std::vector<Json>> fetch(ApiClient *api) = 0;
     // Filtering and ordering before the list is stored.
     virtual std::vector<Json> prepare(std::vector<Json> items) const { return items; }
-    // One row for the screen.
-    virtual QVariantMap row(const Json &item) const = 0;
+    // One row for the screen: the screen's own row type (a QML value type).
+    virtual QVariant row(const Json &item) const = 0;
 
 private:
     QPointer<SessionController> _session;

@@ -21,12 +21,6 @@ const QColor kWarningText(0x8A, 0x52, 0x00);
 
 } // namespace
 
-QVariantMap StatusChip::toVariantMap() const
-{
-    return {{QStringLiteral("text"), text}, {QStringLiteral("background"), background},
-            {QStringLiteral("foreground"), foreground}};
-}
-
 qint64 statusOf(const Json &item)
 {
     return commerce::intOf(item, "status", 1);

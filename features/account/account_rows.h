@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -14,12 +14,18 @@ namespace torvel::account {
 
 // A small coloured state label.
 struct StatusChip {
+    Q_GADGET
+    QML_VALUE_TYPE(statusChip)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QColor background MEMBER background)
+    Q_PROPERTY(QColor foreground MEMBER foreground)
+
+public:
     QString text;
     QColor background;
     QColor foreground;
 
-    // {text, background, foreground} for QML.
-    QVariantMap toVariantMap() const;
+    bool operator==(const StatusChip &) const = default;
 };
 
 // The `status` member of an order or ticket: a number (a real cut towards zero); absent, null or

@@ -138,23 +138,23 @@ private slots:
         QCOMPARE(model.count(), 3);
         QCOMPARE(model.summary(), QStringLiteral("共 3 台设备已登录，下线后该设备需要重新登录"));
         // Before the own id is known nothing is marked.
-        QVERIFY(!model.rows().at(0).toMap().value("own").toBool());
-        QVERIFY(model.rows().at(0).toMap().value("canRevoke").toBool());
+        QVERIFY(!model.rows().at(0).value<DeviceRow>().own);
+        QVERIFY(model.rows().at(0).value<DeviceRow>().canRevoke);
         await(model._loadSelfId());
         QCOMPARE(model.ownId(), kOwnId);
-        const QVariantMap own = model.rows().at(0).toMap();
-        QVERIFY(own.value("own").toBool());
-        QVERIFY(!own.value("canRevoke").toBool());
-        QCOMPARE(own.value("title").toString(), QStringLiteral("我的电脑"));
-        QCOMPARE(own.value("subtitle").toString(), QStringLiteral("Windows · 刚刚在线 · ") + kOwnId.right(6));
-        QCOMPARE(own.value("icon").toString(), QStringLiteral("desktop_windows"));
-        const QVariantMap phone = model.rows().at(1).toMap();
-        QCOMPARE(phone.value("title").toString(), QStringLiteral("Android"));
-        QCOMPARE(phone.value("subtitle").toString(), QStringLiteral("Android · 3 小时前 · 123456"));
-        QVERIFY(phone.value("canRevoke").toBool());
-        const QVariantMap nameless = model.rows().at(2).toMap();
-        QCOMPARE(nameless.value("subtitle").toString(), QStringLiteral("未知平台 · 未知"));
-        QVERIFY(!nameless.value("canRevoke").toBool());  // no id, nothing to sign out
+        const DeviceRow own = model.rows().at(0).value<DeviceRow>();
+        QVERIFY(own.own);
+        QVERIFY(!own.canRevoke);
+        QCOMPARE(own.title, QStringLiteral("我的电脑"));
+        QCOMPARE(own.subtitle, QStringLiteral("Windows · 刚刚在线 · ") + kOwnId.right(6));
+        QCOMPARE(own.icon, QStringLiteral("desktop_windows"));
+        const DeviceRow phone = model.rows().at(1).value<DeviceRow>();
+        QCOMPARE(phone.title, QStringLiteral("Android"));
+        QCOMPARE(phone.subtitle, QStringLiteral("Android · 3 小时前 · 123456"));
+        QVERIFY(phone.canRevoke);
+        const DeviceRow nameless = model.rows().at(2).value<DeviceRow>();
+        QCOMPARE(nameless.subtitle, QStringLiteral("未知平台 · 未知"));
+        QVERIFY(!nameless.canRevoke);  // no id, nothing to sign out
     }
 
     void onlyThisMachine()
@@ -170,8 +170,8 @@ private slots:
         model.open();
         QTRY_VERIFY(!model.loading() && !model.ownId().isEmpty());
         QCOMPARE(model.count(), 1);
-        QVERIFY(model.rows().at(0).toMap().value("own").toBool());
-        QVERIFY(!model.rows().at(0).toMap().value("canRevoke").toBool());
+        QVERIFY(model.rows().at(0).value<DeviceRow>().own);
+        QVERIFY(!model.rows().at(0).value<DeviceRow>().canRevoke);
     }
 
     void allRevokedIsEmpty()
@@ -213,7 +213,7 @@ private slots:
         bool sawRevoking = false;
         connect(&model, &DevicesModel::changed, this, [&] {
             if (model.revokingId() == QLatin1String("phone/abc-123456"))
-                sawRevoking = sawRevoking || model.rows().value(0).toMap().value("revoking").toBool();
+                sawRevoking = sawRevoking || model.rows().value(0).value<DeviceRow>().revoking;
         });
         const int meBefore = fx.server.requestCount("GET", QStringLiteral("/v1/me"));
         await(model._revoke(phone));

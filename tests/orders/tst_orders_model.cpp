@@ -41,10 +41,10 @@ private slots:
         Json order = Json::object();
         if (!status.isEmpty())
             order["status"] = Json::parse(status.toStdString());
-        const QVariantMap chip = OrdersModel::orderRow(order).value("status").toMap();
-        QCOMPARE(chip.value("text").toString(), text);
-        QCOMPARE(chip.value("background").value<QColor>().name(), background);
-        QCOMPARE(chip.value("foreground").value<QColor>().name(), foreground);
+        const account::StatusChip chip = OrdersModel::orderRow(order).status;
+        QCOMPARE(chip.text, text);
+        QCOMPARE(chip.background.name(), background);
+        QCOMPARE(chip.foreground.name(), foreground);
     }
 
     void dateTimes_data()
@@ -67,20 +67,20 @@ private slots:
 
     void cardTexts()
     {
-        const QVariantMap full = OrdersModel::orderRow(Json{{"status", 2}, {"plan_name", "季卡"}, {"amount_cents", 1990},
+        const OrderRow full = OrdersModel::orderRow(Json{{"status", 2}, {"plan_name", "季卡"}, {"amount_cents", 1990},
                                                             {"channel", "支付宝"}, {"order_no", "TV20261110"},
                                                             {"created_at", "2026-01-31T16:05:09Z"}});
-        QCOMPARE(full.value("planName").toString(), QStringLiteral("季卡"));
-        QCOMPARE(full.value("amount").toString(), QStringLiteral("¥19.90"));
-        QCOMPARE(full.value("channel").toString(), QStringLiteral("支付宝"));
-        QCOMPARE(full.value("orderNo").toString(), QStringLiteral("订单号 TV20261110"));
-        QCOMPARE(full.value("created").toString(), QStringLiteral("下单 2026-02-01 00:05"));
-        const QVariantMap bare = OrdersModel::orderRow(Json{{"plan_name", nullptr}, {"amount_cents", "19"}});
-        QCOMPARE(bare.value("planName").toString(), QStringLiteral("套餐"));
-        QCOMPARE(bare.value("amount").toString(), QStringLiteral("¥0.00"));
-        QCOMPARE(bare.value("channel").toString(), QString());
-        QCOMPARE(bare.value("orderNo").toString(), QStringLiteral("订单号 "));
-        QCOMPARE(bare.value("created").toString(), QStringLiteral("下单 —"));
+        QCOMPARE(full.planName, QStringLiteral("季卡"));
+        QCOMPARE(full.amount, QStringLiteral("¥19.90"));
+        QCOMPARE(full.channel, QStringLiteral("支付宝"));
+        QCOMPARE(full.orderNo, QStringLiteral("订单号 TV20261110"));
+        QCOMPARE(full.created, QStringLiteral("下单 2026-02-01 00:05"));
+        const OrderRow bare = OrdersModel::orderRow(Json{{"plan_name", nullptr}, {"amount_cents", "19"}});
+        QCOMPARE(bare.planName, QStringLiteral("套餐"));
+        QCOMPARE(bare.amount, QStringLiteral("¥0.00"));
+        QCOMPARE(bare.channel, QString());
+        QCOMPARE(bare.orderNo, QStringLiteral("订单号 "));
+        QCOMPARE(bare.created, QStringLiteral("下单 —"));
     }
 
     void loadStates()
@@ -104,7 +104,7 @@ private slots:
             Json{{"order_no", "B"}, {"status", 1}}, Json{{"order_no", "A"}, {"status", 2}}}}}));
         await(model._load());
         QCOMPARE(model.count(), 2);
-        QCOMPARE(model.rows().at(0).toMap().value("orderNo").toString(), QStringLiteral("订单号 B"));
+        QCOMPARE(model.rows().at(0).value<OrderRow>().orderNo, QStringLiteral("订单号 B"));
 
         // A failure is worded; the list is not shown while the error is set.
         fx.server.enqueue("GET", QStringLiteral("/v1/orders"),

@@ -66,24 +66,24 @@ private slots:
         Json ticket = Json::object();
         if (!status.isEmpty())
             ticket["status"] = Json::parse(status.toStdString());
-        const QVariantMap chip = SupportModel::ticketRow(ticket).value("status").toMap();
-        QCOMPARE(chip.value("text").toString(), text);
-        QCOMPARE(chip.value("foreground").value<QColor>().name(), foreground);
+        const account::StatusChip chip = SupportModel::ticketRow(ticket).status;
+        QCOMPARE(chip.text, text);
+        QCOMPARE(chip.foreground.name(), foreground);
     }
 
     void cardLines()
     {
-        const QVariantMap full = SupportModel::ticketRow(
+        const TicketRow full = SupportModel::ticketRow(
             Json{{"id", 42}, {"subject", "连接后无法上网"}, {"category", "connect"}, {"created_at", "2026-01-31T16:05:09Z"}});
-        QCOMPARE(full.value("subject").toString(), QStringLiteral("连接后无法上网"));
-        QCOMPARE(full.value("meta").toString(), QStringLiteral("#42 · connect"));
-        QCOMPARE(full.value("submitted").toString(), QStringLiteral("提交 2026-02-01 00:05"));
-        const QVariantMap bare = SupportModel::ticketRow(Json{{"id", "T-7"}, {"created_at", "不是时间"}});
-        QCOMPARE(bare.value("meta").toString(), QStringLiteral("#T-7 · other"));
-        QCOMPARE(bare.value("subject").toString(), QString());
-        QCOMPARE(bare.value("submitted").toString(), QStringLiteral("提交 不是时间"));
-        QCOMPARE(SupportModel::ticketRow(Json::object()).value("submitted").toString(), QStringLiteral("提交 —"));
-        QCOMPARE(SupportModel::ticketRow(Json::object()).value("meta").toString(), QStringLiteral("# · other"));
+        QCOMPARE(full.subject, QStringLiteral("连接后无法上网"));
+        QCOMPARE(full.meta, QStringLiteral("#42 · connect"));
+        QCOMPARE(full.submitted, QStringLiteral("提交 2026-02-01 00:05"));
+        const TicketRow bare = SupportModel::ticketRow(Json{{"id", "T-7"}, {"created_at", "不是时间"}});
+        QCOMPARE(bare.meta, QStringLiteral("#T-7 · other"));
+        QCOMPARE(bare.subject, QString());
+        QCOMPARE(bare.submitted, QStringLiteral("提交 不是时间"));
+        QCOMPARE(SupportModel::ticketRow(Json::object()).submitted, QStringLiteral("提交 —"));
+        QCOMPARE(SupportModel::ticketRow(Json::object()).meta, QStringLiteral("# · other"));
     }
 
     void formRule_data()
@@ -196,8 +196,8 @@ private slots:
             Json{{"id", 2}, {"subject", "第二"}, {"status", 2}}, Json{{"id", 1}, {"subject", "第一"}}}}}));
         await(h.model._load());
         QCOMPARE(h.model.count(), 2);
-        QCOMPARE(h.model.rows().at(0).toMap().value("subject").toString(), QStringLiteral("第二"));
-        QCOMPARE(h.model.rows().at(1).toMap().value("status").toMap().value("text").toString(), QStringLiteral("待处理"));
+        QCOMPARE(h.model.rows().at(0).value<TicketRow>().subject, QStringLiteral("第二"));
+        QCOMPARE(h.model.rows().at(1).value<TicketRow>().status.text, QStringLiteral("待处理"));
     }
 };
 

@@ -53,7 +53,7 @@ AccountListPage {
 
     rowDelegate: CommerceCard {
         id: row
-        required property var modelData
+        required property deviceRow modelData
         width: ListView.view.width
         implicitHeight: 76
 

@@ -37,7 +37,7 @@ std::vector<Json> DevicesModel::prepareDevices(std::vector<Json> devices)
     return kept;
 }
 
-QVariantMap DevicesModel::deviceRow(const Json &device) const
+DeviceRow DevicesModel::deviceRow(const Json &device) const
 {
     const QString id = commerce::textOf(device, "device_id");
     const QString platform = commerce::textOf(device, "platform");
@@ -48,13 +48,13 @@ QVariantMap DevicesModel::deviceRow(const Json &device) const
     if (!shortId.isEmpty())
         subtitle += QStringLiteral(" · ") + shortId;
     return {
-        {QStringLiteral("deviceId"), id},
-        {QStringLiteral("title"), account::deviceTitle(device)},
-        {QStringLiteral("subtitle"), subtitle},
-        {QStringLiteral("icon"), account::platformIcon(platform)},
-        {QStringLiteral("own"), own},
-        {QStringLiteral("canRevoke"), !own && !id.isEmpty() && _revokingId != id},
-        {QStringLiteral("revoking"), !id.isEmpty() && _revokingId == id},
+        .deviceId = id,
+        .title = account::deviceTitle(device),
+        .subtitle = subtitle,
+        .icon = account::platformIcon(platform),
+        .own = own,
+        .canRevoke = !own && !id.isEmpty() && _revokingId != id,
+        .revoking = !id.isEmpty() && _revokingId == id,
     };
 }
 

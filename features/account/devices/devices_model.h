@@ -9,6 +9,31 @@
 
 namespace torvel {
 
+// One device as its row shows it.
+struct DeviceRow {
+    Q_GADGET
+    QML_VALUE_TYPE(deviceRow)
+    Q_PROPERTY(QString deviceId MEMBER deviceId)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(bool own MEMBER own)
+    Q_PROPERTY(bool canRevoke MEMBER canRevoke)
+    Q_PROPERTY(bool revoking MEMBER revoking)
+
+public:
+    QString deviceId;
+    QString title;
+    // Platform, when last seen and the short id.
+    QString subtitle;
+    QString icon;
+    // This machine.
+    bool own = false;
+    bool canRevoke = false;
+    // Being signed out now.
+    bool revoking = false;
+};
+
 // The devices screen: where the account is signed in, this machine marked, and the remote
 // sign-out of the others.
 class DevicesModel : public torvel::AccountListModel {  // qualified: the QML type registrar matches base classes by full name
@@ -35,8 +60,7 @@ public:
 
     // Revoked devices dropped; the rest latest `last_seen` first (compared as texts).
     static std::vector<Json> prepareDevices(std::vector<Json> devices);
-    // {deviceId, title, subtitle, icon, own, canRevoke, revoking}
-    QVariantMap deviceRow(const Json &device) const;
+    DeviceRow deviceRow(const Json &device) const;
 
     // The list and this machine's id, both started at once.
     Q_INVOKABLE void open();
@@ -51,7 +75,7 @@ public:
 protected:
     QCoro::Task<std::vector<Json>> fetch(ApiClient *api) override;
     std::vector<Json> prepare(std::vector<Json> items) const override { return prepareDevices(std::move(items)); }
-    QVariantMap row(const Json &item) const override { return deviceRow(item); }
+    QVariant row(const Json &item) const override { return QVariant::fromValue(deviceRow(item)); }
 
 private:
     ConfirmHook _confirm;

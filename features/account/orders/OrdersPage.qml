@@ -20,7 +20,7 @@ AccountListPage {
 
     rowDelegate: CommerceCard {
         id: card
-        required property var modelData
+        required property orderRow modelData
         width: ListView.view.width
         implicitHeight: column.implicitHeight + 32
 

@@ -6,15 +6,15 @@
 
 namespace torvel {
 
-QVariantMap OrdersModel::orderRow(const Json &order)
+OrderRow OrdersModel::orderRow(const Json &order)
 {
     return {
-        {QStringLiteral("planName"), commerce::textOf(order, "plan_name", QStringLiteral("套餐"))},
-        {QStringLiteral("status"), account::orderStatus(account::statusOf(order)).toVariantMap()},
-        {QStringLiteral("amount"), commerce::money(commerce::intOf(order, "amount_cents", 0))},
-        {QStringLiteral("channel"), commerce::textOf(order, "channel")},
-        {QStringLiteral("orderNo"), QStringLiteral("订单号 ") + commerce::textOf(order, "order_no")},
-        {QStringLiteral("created"), QStringLiteral("下单 ") + account::dateTimeText(account::optTextOf(order, "created_at"))},
+        .planName = commerce::textOf(order, "plan_name", QStringLiteral("套餐")),
+        .status = account::orderStatus(account::statusOf(order)),
+        .amount = commerce::money(commerce::intOf(order, "amount_cents", 0)),
+        .channel = commerce::textOf(order, "channel"),
+        .orderNo = QStringLiteral("订单号 ") + commerce::textOf(order, "order_no"),
+        .created = QStringLiteral("下单 ") + account::dateTimeText(account::optTextOf(order, "created_at")),
     };
 }
 

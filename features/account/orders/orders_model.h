@@ -1,8 +1,29 @@
 #pragma once
 
 #include "features/account/account_list_model.h"
+#include "features/account/account_rows.h"
 
 namespace torvel {
+
+// One order as its card shows it.
+struct OrderRow {
+    Q_GADGET
+    QML_VALUE_TYPE(orderRow)
+    Q_PROPERTY(QString planName MEMBER planName)
+    Q_PROPERTY(torvel::account::StatusChip status MEMBER status)
+    Q_PROPERTY(QString amount MEMBER amount)
+    Q_PROPERTY(QString channel MEMBER channel)
+    Q_PROPERTY(QString orderNo MEMBER orderNo)
+    Q_PROPERTY(QString created MEMBER created)
+
+public:
+    QString planName;
+    account::StatusChip status;
+    QString amount;
+    QString channel;
+    QString orderNo;
+    QString created;
+};
 
 // The orders screen: the account's orders in the service's order, each as a card.
 class OrdersModel : public torvel::AccountListModel {  // qualified: the QML type registrar matches base classes by full name
@@ -12,12 +33,11 @@ class OrdersModel : public torvel::AccountListModel {  // qualified: the QML typ
 public:
     using AccountListModel::AccountListModel;
 
-    // {planName, status: {text, background, foreground}, amount, channel, orderNo, created}
-    static QVariantMap orderRow(const Json &order);
+    static OrderRow orderRow(const Json &order);
 
 protected:
     QCoro::Task<std::vector<Json>> fetch(ApiClient *api) override;
-    QVariantMap row(const Json &item) const override { return orderRow(item); }
+    QVariant row(const Json &item) const override { return QVariant::fromValue(orderRow(item)); }
 };
 
 } // namespace torvel

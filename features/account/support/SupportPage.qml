@@ -56,7 +56,7 @@ AccountListPage {
 
     rowDelegate: CommerceCard {
         id: card
-        required property var modelData
+        required property ticketRow modelData
         width: ListView.view.width
         implicitHeight: column.implicitHeight + 32
 

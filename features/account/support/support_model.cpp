@@ -39,7 +39,7 @@ SupportModel::SupportModel(QObject *parent) : AccountListModel(parent)
     _confirm = [this](ConfirmOptions options) { return showTorvelConfirm(_context ? _context.data() : this, std::move(options)); };
 }
 
-QVariantMap SupportModel::ticketRow(const Json &ticket)
+TicketRow SupportModel::ticketRow(const Json &ticket)
 {
     QString id;
     if (ticket.is_object() && ticket.contains("id"))
@@ -48,10 +48,10 @@ QVariantMap SupportModel::ticketRow(const Json &ticket)
     if (ticket.is_object() && ticket.contains("category") && !ticket["category"].is_null())
         category = commerce::textForm(ticket["category"]);
     return {
-        {QStringLiteral("subject"), commerce::textOf(ticket, "subject")},
-        {QStringLiteral("status"), account::ticketStatus(account::statusOf(ticket)).toVariantMap()},
-        {QStringLiteral("meta"), QStringLiteral("#") + id + QStringLiteral(" · ") + category},
-        {QStringLiteral("submitted"), QStringLiteral("提交 ") + account::dateTimeText(account::optTextOf(ticket, "created_at"))},
+        .subject = commerce::textOf(ticket, "subject"),
+        .status = account::ticketStatus(account::statusOf(ticket)),
+        .meta = QStringLiteral("#") + id + QStringLiteral(" · ") + category,
+        .submitted = QStringLiteral("提交 ") + account::dateTimeText(account::optTextOf(ticket, "created_at")),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/torvel_dialogs.h"
 #include "features/account/account_list_model.h"
+#include "features/account/account_rows.h"
 
 #include <QString>
 
@@ -34,6 +35,23 @@ public:
     Q_INVOKABLE QVariant answer(const QString &subject, const QString &body) const;
 };
 
+// One ticket as its card shows it.
+struct TicketRow {
+    Q_GADGET
+    QML_VALUE_TYPE(ticketRow)
+    Q_PROPERTY(QString subject MEMBER subject)
+    Q_PROPERTY(torvel::account::StatusChip status MEMBER status)
+    Q_PROPERTY(QString meta MEMBER meta)
+    Q_PROPERTY(QString submitted MEMBER submitted)
+
+public:
+    QString subject;
+    account::StatusChip status;
+    // "#" id " · " category
+    QString meta;
+    QString submitted;
+};
+
 // The support screen: the account's tickets and the new-ticket flow.
 class SupportModel : public torvel::AccountListModel {  // qualified: the QML type registrar matches base classes by full name
     Q_OBJECT
@@ -49,8 +67,7 @@ public:
     void setFormHook(FormHook hook) { _form = std::move(hook); }
     void setConfirmHook(ConfirmHook hook) { _confirm = std::move(hook); }
 
-    // {subject, status: {text, background, foreground}, meta, submitted}
-    static QVariantMap ticketRow(const Json &ticket);
+    static TicketRow ticketRow(const Json &ticket);
 
     // Starts _newTicket; dialogs open over `context`.
     Q_INVOKABLE void newTicket(QObject *context);
@@ -58,7 +75,7 @@ public:
 
 protected:
     QCoro::Task<std::vector<Json>> fetch(ApiClient *api) override;
-    QVariantMap row(const Json &item) const override { return ticketRow(item); }
+    QVariant row(const Json &item) const override { return QVariant::fromValue(ticketRow(item)); }
 
 private:
     FormHook _form;
