@@ -8,7 +8,7 @@ import Torvel
 AbstractButton {
     id: chip
 
-    required property var modelData
+    required property payChannelOption modelData
     property bool showIcon: false
 
     objectName: "channel_" + chip.modelData.code

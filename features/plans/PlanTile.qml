@@ -7,7 +7,7 @@ import Torvel
 AbstractButton {
     id: tile
 
-    property var plan: ({})
+    property planRow plan
     property bool selected: false
     property string badge
 
@@ -39,7 +39,7 @@ AbstractButton {
                 RowLayout {
                     spacing: 6
                     CommerceLabel {
-                        text: tile.plan.name ?? ""
+                        text: tile.plan.name
                         font.pixelSize: 17
                         font.weight: Font.ExtraBold
                     }
@@ -65,7 +65,7 @@ AbstractButton {
                 }
                 CommerceLabel {
                     Layout.fillWidth: true
-                    text: tile.plan.subtitle ?? ""
+                    text: tile.plan.subtitle
                     color: TorvelColors.textMuted
                     font.pixelSize: 12
                     elide: Text.ElideRight
@@ -83,13 +83,13 @@ AbstractButton {
                 }
                 CommerceLabel {
                     Layout.alignment: Qt.AlignBaseline
-                    text: tile.plan.yuan ?? ""
+                    text: tile.plan.yuan
                     font.pixelSize: 30
                     font.weight: Font.ExtraBold
                 }
                 CommerceLabel {
                     Layout.alignment: Qt.AlignBaseline
-                    text: "/" + (tile.plan.unit ?? "")
+                    text: "/" + tile.plan.unit
                     color: TorvelColors.textMuted
                     font.pixelSize: 12
                 }
@@ -108,7 +108,7 @@ AbstractButton {
             columnSpacing: 12
             rowSpacing: 6
             Repeater {
-                model: tile.plan.perks ?? []
+                model: tile.plan.perks
                 delegate: PlanPerk {
                     required property string modelData
                     Layout.fillWidth: true

@@ -9,11 +9,11 @@ Flickable {
     id: root
     objectName: "plansDesktop"
 
-    property PlansModel model
+    required property PlansModel model
     // The page's own title; off where a bar above already names the screen.
     property bool showsTitle: true
-    // The selected plan's row (name, durationText, money, ...).
-    readonly property var selected: root.model ? root.model.selectedPlan : ({})
+    // The selected plan's row (empty while there is no plan).
+    readonly property planRow selected: root.model.selectedPlan
 
     RefundNotice {
         id: refund
@@ -43,11 +43,11 @@ Flickable {
             Layout.fillWidth: true
             spacing: 16
             Repeater {
-                model: root.model ? root.model.plans : []
+                model: root.model.plans
                 onItemAdded: (index, item) => (item as AbstractButton).clicked.connect(() => root.model.selectPlan(index))
                 delegate: AbstractButton {
                     id: card
-                    required property var modelData
+                    required property planRow modelData
                     required property int index
                     objectName: "planCard_" + card.index
                     Layout.fillWidth: true
@@ -131,8 +131,8 @@ Flickable {
                         font.pixelSize: 16
                         font.weight: Font.ExtraBold
                     }
-                    PlanSummaryRow { label: "套餐"; value: root.selected.name ?? "" }
-                    PlanSummaryRow { label: "时长"; value: root.selected.durationText ?? "" }
+                    PlanSummaryRow { label: "套餐"; value: root.selected.name }
+                    PlanSummaryRow { label: "时长"; value: root.selected.durationText }
                     PlanSummaryRow { label: "优惠券"; value: "未使用" }
                     Rectangle {
                         Layout.fillWidth: true
@@ -147,7 +147,7 @@ Flickable {
                             color: TorvelColors.textSecondary
                         }
                         CommerceLabel {
-                            text: root.selected.money ?? ""
+                            text: root.selected.money
                             color: TorvelColors.blue
                             font.pixelSize: 26
                             font.weight: Font.ExtraBold

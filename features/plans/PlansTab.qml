@@ -144,7 +144,7 @@ Item {
                             onItemAdded: (index, item) => (item as AbstractButton).clicked.connect(() => plans.selectPeriod(index + 1))
                             delegate: AbstractButton {
                                 id: chip
-                                required property var modelData
+                                required property periodChip modelData
                                 readonly property bool chosen: chip.modelData.selected
                                 objectName: "period_" + chip.modelData.label
                                 Layout.fillWidth: true
@@ -184,7 +184,7 @@ Item {
                     model: plans.plans
                     onItemAdded: (index, item) => (item as AbstractButton).clicked.connect(() => plans.selectPlan(index))
                     delegate: PlanTile {
-                        required property var modelData
+                        required property planRow modelData
                         Layout.fillWidth: true
                         plan: modelData
                         selected: modelData.selected

@@ -94,7 +94,7 @@ int PlansModel::selectedIndex() const
     return _selected;
 }
 
-QVariantMap PlansModel::planRow(const std::vector<Json> &plans, int index, int selectedIndex)
+PlanRow PlansModel::planRow(const std::vector<Json> &plans, int index, int selectedIndex)
 {
     const Json &plan = plans.at(std::size_t(index));
     const qint64 price = commerce::intOf(plan, "price_cents", 0);
@@ -104,20 +104,20 @@ QVariantMap PlansModel::planRow(const std::vector<Json> &plans, int index, int s
     if (plan.contains("code"))
         code = commerce::textForm(plan["code"]);
     return {
-        {QStringLiteral("code"), code},
-        {QStringLiteral("name"), commerce::textOf(plan, "name")},
-        {QStringLiteral("priceCents"), price},
-        {QStringLiteral("money"), commerce::money(price)},
-        {QStringLiteral("moneyCompact"), commerce::moneyCompact(price)},
-        {QStringLiteral("yuan"), QString::number(price / 100)},
-        {QStringLiteral("unit"), commerce::unitWord(days)},
-        {QStringLiteral("subtitle"), commerce::planSubtitle(plan)},
-        {QStringLiteral("perks"), commerce::compactPerks(plan)},
-        {QStringLiteral("desktopPerks"), commerce::defaultPerks()},
-        {QStringLiteral("badge"), commerce::badgeOf(index, plans).value_or(QString())},
-        {QStringLiteral("desktopBadge"), commerce::desktopBadge(days, selected).value_or(QString())},
-        {QStringLiteral("selected"), selected},
-        {QStringLiteral("durationText"), QStringLiteral("%1 天").arg(days)},
+        .code = code,
+        .name = commerce::textOf(plan, "name"),
+        .priceCents = price,
+        .money = commerce::money(price),
+        .moneyCompact = commerce::moneyCompact(price),
+        .yuan = QString::number(price / 100),
+        .unit = commerce::unitWord(days),
+        .subtitle = commerce::planSubtitle(plan),
+        .perks = commerce::compactPerks(plan),
+        .desktopPerks = commerce::defaultPerks(),
+        .badge = commerce::badgeOf(index, plans).value_or(QString()),
+        .desktopBadge = commerce::desktopBadge(days, selected).value_or(QString()),
+        .selected = selected,
+        .durationText = QStringLiteral("%1 天").arg(days),
     };
 }
 
@@ -127,11 +127,11 @@ QVariantList PlansModel::plans() const
     const int selected = selectedIndex();
     QVariantList out;
     for (int i = 0; i < int(list.size()); ++i)
-        out.append(planRow(list, i, selected));
+        out.append(QVariant::fromValue(planRow(list, i, selected)));
     return out;
 }
 
-QVariantMap PlansModel::selectedPlan() const
+PlanRow PlansModel::selectedPlan() const
 {
     const std::vector<Json> list = planList();
     if (list.empty())
@@ -164,7 +164,7 @@ QVariantList PlansModel::periods() const
     const QStringList labels{QStringLiteral("月付"), QStringLiteral("季付"), QStringLiteral("年付")};
     QVariantList out;
     for (int i = 0; i < labels.size(); ++i)
-        out.append(QVariantMap{{QStringLiteral("label"), labels[i]}, {QStringLiteral("selected"), _period == i + 1}});
+        out.append(QVariant::fromValue(PeriodChip{.label = labels[i], .selected = _period == i + 1}));
     return out;
 }
 
@@ -173,13 +173,13 @@ QVariantList PlansModel::channels() const
     const QString current = channelCode();
     QVariantList out;
     for (const PayChannel &channel : channelList()) {
-        out.append(QVariantMap{
-            {QStringLiteral("code"), channel.code},
-            {QStringLiteral("name"), channel.name},
+        out.append(QVariant::fromValue(PayChannelOption{
+            .code = channel.code,
+            .name = channel.name,
             // A chat bubble for the messenger's wallet, a wallet for everything else.
-            {QStringLiteral("icon"), channel.code == QLatin1String("942") ? QStringLiteral("chat") : QStringLiteral("account_balance_wallet")},
-            {QStringLiteral("selected"), channel.code == current},
-        });
+            .icon = channel.code == QLatin1String("942") ? QStringLiteral("chat") : QStringLiteral("account_balance_wallet"),
+            .selected = channel.code == current,
+        }));
     }
     return out;
 }
@@ -188,7 +188,7 @@ QString PlansModel::buyText() const
 {
     if (_busy)
         return QStringLiteral("正在创建订单…");
-    return QStringLiteral("立即开通 ") + selectedPlan().value(QStringLiteral("money"), commerce::money(0)).toString();
+    return QStringLiteral("立即开通 ") + (hasPlans() ? selectedPlan().money : commerce::money(0));
 }
 
 QString PlansModel::successMessage(const QString &planName, const std::optional<QDateTime> &expiry, bool hasProfile)
@@ -225,11 +225,11 @@ void PlansModel::purchase(QObject *context)
 {
     if (_busy)
         return;
-    const QVariantMap plan = selectedPlan();
-    if (plan.isEmpty())
+    if (!hasPlans())
         return;
+    const PlanRow plan = selectedPlan();
     _context = context;
-    _purchase(plan.value(QStringLiteral("code")).toString(), plan.value(QStringLiteral("money")).toString());
+    _purchase(plan.code, plan.money);
 }
 
 void PlansModel::setBusy(bool busy)

@@ -21,6 +21,76 @@
 
 namespace torvel {
 
+// One plan as its tile (compact layout) and card (wide layout) show it.
+struct PlanRow {
+    Q_GADGET
+    QML_VALUE_TYPE(planRow)
+    Q_PROPERTY(QString code MEMBER code)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(qint64 priceCents MEMBER priceCents)
+    Q_PROPERTY(QString money MEMBER money)
+    Q_PROPERTY(QString moneyCompact MEMBER moneyCompact)
+    Q_PROPERTY(QString yuan MEMBER yuan)
+    Q_PROPERTY(QString unit MEMBER unit)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(QStringList perks MEMBER perks)
+    Q_PROPERTY(QStringList desktopPerks MEMBER desktopPerks)
+    Q_PROPERTY(QString badge MEMBER badge)
+    Q_PROPERTY(QString desktopBadge MEMBER desktopBadge)
+    Q_PROPERTY(bool selected MEMBER selected)
+    Q_PROPERTY(QString durationText MEMBER durationText)
+
+public:
+    QString code;
+    QString name;
+    qint64 priceCents = 0;
+    // "¥19.90", and "¥270" without a zero fraction.
+    QString money;
+    QString moneyCompact;
+    // The whole yuan of the price, shown large next to "¥".
+    QString yuan;
+    // The word of "/月" after the price.
+    QString unit;
+    QString subtitle;
+    QStringList perks;
+    QStringList desktopPerks;
+    // Empty when the plan carries none.
+    QString badge;
+    QString desktopBadge;
+    bool selected = false;
+    QString durationText;
+
+    bool operator==(const PlanRow &) const = default;
+};
+
+// One billing period chip (月付, 季付, 年付).
+struct PeriodChip {
+    Q_GADGET
+    QML_VALUE_TYPE(periodChip)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    QString label;
+    bool selected = false;
+};
+
+// One payment channel as its chip shows it.
+struct PayChannelOption {
+    Q_GADGET
+    QML_VALUE_TYPE(payChannelOption)
+    Q_PROPERTY(QString code MEMBER code)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    QString code;
+    QString name;
+    QString icon;
+    bool selected = false;
+};
+
 // The plans screen: the plans of the configuration document, the selection of one plan and one
 // payment channel, and the purchase (order, payment page in the browser, polling until paid,
 // profile reload, congratulation).
@@ -29,15 +99,16 @@ class PlansModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(torvel::ConfigRepository *config READ config WRITE setConfig NOTIFY changed)
     Q_PROPERTY(torvel::SessionController *session READ session WRITE setSession NOTIFY changed)
-    // One map per plan, in document order (see planRow).
+    // One planRow per plan, in document order.
     Q_PROPERTY(QVariantList plans READ plans NOTIFY changed)
     Q_PROPERTY(bool hasPlans READ hasPlans NOTIFY changed)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
-    Q_PROPERTY(QVariantMap selectedPlan READ selectedPlan NOTIFY changed)
+    // The selected plan's row; an empty row while there is no plan.
+    Q_PROPERTY(torvel::PlanRow selectedPlan READ selectedPlan NOTIFY changed)
     Q_PROPERTY(int period READ period NOTIFY changed)
-    // The three period chips: [{label, selected}] for periods 1 to 3.
+    // The three periodChips, for periods 1 to 3.
     Q_PROPERTY(QVariantList periods READ periods NOTIFY changed)
-    // [{code, name, icon, selected}]
+    // One payChannelOption per channel.
     Q_PROPERTY(QVariantList channels READ channels NOTIFY changed)
     Q_PROPERTY(QString channelCode READ channelCode NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -66,7 +137,7 @@ public:
     bool hasPlans() const { return !planList().empty(); }
     // The stored index, or 0 once the list has become too short for it.
     int selectedIndex() const;
-    QVariantMap selectedPlan() const;
+    PlanRow selectedPlan() const;
     int period() const { return _period; }
     QVariantList periods() const;
     QList<PayChannel> channelList() const;
@@ -78,9 +149,7 @@ public:
     bool busy() const { return _busy; }
     QString buyText() const;
 
-    // {code, name, priceCents, money, moneyCompact, yuan, unit, subtitle, perks, badge,
-    //  desktopBadge, selected, durationText}
-    static QVariantMap planRow(const std::vector<Json> &plans, int index, int selectedIndex);
+    static PlanRow planRow(const std::vector<Json> &plans, int index, int selectedIndex);
     // "开通的是" + plan + ("，会员有效期至 " + date when there is an expiry) + "，现在就可以连接使用了。"
     static QString successMessage(const QString &planName, const std::optional<QDateTime> &expiry, bool hasProfile);
 

@@ -231,7 +231,7 @@ private slots:
         CashierLauncher launcher;
         plans->setOpenUrlHook([&launcher](QString url) { return openExternalUrl(std::move(url), &launcher, UrlLauncherSet::Linux); });
 
-        const QString planName = plans->selectedPlan().value("name").toString();
+        const QString planName = plans->selectedPlan().name;
         QVERIFY(click(QStringLiteral("purchaseButton")));
         QTRY_VERIFY2_WITH_TIMEOUT(launcher.paid || !launcher.failure.isEmpty(), qPrintable(launcher.commands.join('|') + QStringLiteral(" busy=%1\n").arg(plans->busy()) + _service->log().right(1500)), 20000);
         QVERIFY2(launcher.paid, qPrintable(launcher.failure));

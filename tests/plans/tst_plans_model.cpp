@@ -102,22 +102,22 @@ private slots:
         QVERIFY(h.model->hasPlans());
         const QVariantList plans = h.model->plans();
         QCOMPARE(plans.size(), 3);
-        const QVariantMap month = plans[0].toMap();
-        QCOMPARE(month.value("yuan").toString(), QStringLiteral("19"));
-        QCOMPARE(month.value("money").toString(), QStringLiteral("¥19.99"));
-        QCOMPARE(month.value("moneyCompact").toString(), QStringLiteral("¥19.99"));
-        QCOMPARE(month.value("unit").toString(), QStringLiteral("月"));
-        QCOMPARE(month.value("badge").toString(), QString());
-        QCOMPARE(month.value("desktopBadge").toString(), QStringLiteral("当前推荐"));
-        QCOMPARE(month.value("subtitle").toString(), QStringLiteral("30 天 · 最多 5 台设备"));
-        QCOMPARE(plans[1].toMap().value("badge").toString(), QStringLiteral("最受欢迎"));
-        QCOMPARE(plans[2].toMap().value("desktopBadge").toString(), QStringLiteral("省 28%"));
-        QCOMPARE(plans[2].toMap().value("moneyCompact").toString(), QStringLiteral("¥270"));
+        const PlanRow month = plans[0].value<PlanRow>();
+        QCOMPARE(month.yuan, QStringLiteral("19"));
+        QCOMPARE(month.money, QStringLiteral("¥19.99"));
+        QCOMPARE(month.moneyCompact, QStringLiteral("¥19.99"));
+        QCOMPARE(month.unit, QStringLiteral("月"));
+        QCOMPARE(month.badge, QString());
+        QCOMPARE(month.desktopBadge, QStringLiteral("当前推荐"));
+        QCOMPARE(month.subtitle, QStringLiteral("30 天 · 最多 5 台设备"));
+        QCOMPARE(plans[1].value<PlanRow>().badge, QStringLiteral("最受欢迎"));
+        QCOMPARE(plans[2].value<PlanRow>().desktopBadge, QStringLiteral("省 28%"));
+        QCOMPARE(plans[2].value<PlanRow>().moneyCompact, QStringLiteral("¥270"));
         QCOMPARE(h.model->buyText(), QStringLiteral("立即开通 ¥19.99"));
         h.model->selectPlan(1);
-        QCOMPARE(h.model->selectedPlan().value("name").toString(), QStringLiteral("季卡"));
-        QVERIFY(!h.model->plans()[0].toMap().value("selected").toBool());
-        QCOMPARE(h.model->plans()[0].toMap().value("desktopBadge").toString(), QString());
+        QCOMPARE(h.model->selectedPlan().name, QStringLiteral("季卡"));
+        QVERIFY(!h.model->plans()[0].value<PlanRow>().selected);
+        QCOMPARE(h.model->plans()[0].value<PlanRow>().desktopBadge, QString());
         QCOMPARE(h.model->buyText(), QStringLiteral("立即开通 ¥81.00"));
         // Period chips only move their own highlight.
         h.model->selectPeriod(3);
@@ -139,7 +139,7 @@ private slots:
         Harness h(Json::parse(sections.toStdString()));
         QVERIFY(!h.model->hasPlans());
         QCOMPARE(h.model->selectedIndex(), 0);
-        QVERIFY(h.model->selectedPlan().isEmpty());
+        QCOMPARE(h.model->selectedPlan(), PlanRow());
     }
 
     void selectionFallsBackWhenTheListShrinks()
@@ -152,8 +152,8 @@ private slots:
         h.publish(2, Json{{"plans", Json::array({kThreePlans[0]})}});
         QVERIFY(spy.count() >= 1);
         QCOMPARE(h.model->selectedIndex(), 0);
-        QCOMPARE(h.model->selectedPlan().value("name").toString(), QStringLiteral("月卡"));
-        QVERIFY(h.model->plans()[0].toMap().value("selected").toBool());
+        QCOMPARE(h.model->selectedPlan().name, QStringLiteral("月卡"));
+        QVERIFY(h.model->plans()[0].value<PlanRow>().selected);
         // The list grows again: the fallback stays on the first plan.
         h.publish(3, Json{{"plans", kThreePlans}});
         QCOMPARE(h.model->selectedIndex(), 0);
@@ -165,15 +165,15 @@ private slots:
         Harness h;  // no pay section
         const QVariantList channels = h.model->channels();
         QCOMPARE(channels.size(), 2);
-        QCOMPARE(channels[0].toMap().value("name").toString(), QStringLiteral("支付宝"));
-        QCOMPARE(channels[0].toMap().value("icon").toString(), QStringLiteral("account_balance_wallet"));
-        QVERIFY(channels[0].toMap().value("selected").toBool());
-        QCOMPARE(channels[1].toMap().value("name").toString(), QStringLiteral("微信支付"));
-        QCOMPARE(channels[1].toMap().value("icon").toString(), QStringLiteral("chat"));
+        QCOMPARE(channels[0].value<PayChannelOption>().name, QStringLiteral("支付宝"));
+        QCOMPARE(channels[0].value<PayChannelOption>().icon, QStringLiteral("account_balance_wallet"));
+        QVERIFY(channels[0].value<PayChannelOption>().selected);
+        QCOMPARE(channels[1].value<PayChannelOption>().name, QStringLiteral("微信支付"));
+        QCOMPARE(channels[1].value<PayChannelOption>().icon, QStringLiteral("chat"));
         QCOMPARE(h.model->_channelForOrder(), QStringLiteral("937"));
         h.model->selectChannel(QStringLiteral("942"));
         QCOMPARE(h.model->_channelForOrder(), QStringLiteral("942"));
-        QVERIFY(h.model->channels()[1].toMap().value("selected").toBool());
+        QVERIFY(h.model->channels()[1].value<PayChannelOption>().selected);
     }
 
     void storedChannelThatDisappears()

@@ -79,8 +79,8 @@ private slots:
         model.setPollInterval(100ms);
         QVERIFY(model.plans().size() >= 2);
         model.selectPlan(1);
-        const QString planName = model.selectedPlan().value("name").toString();
-        const QString price = model.selectedPlan().value("money").toString();
+        const QString planName = model.selectedPlan().name;
+        const QString price = model.selectedPlan().money;
         model.selectChannel(QStringLiteral("942"));
 
         QString payUrl;
