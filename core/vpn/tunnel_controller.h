@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/storage/local_state.h"
+#include "core/vpn/connect_sequence.h"
+#include "core/vpn/tunnel_selection.h"
 #include "core/vpn/tunnel_state.h"
+#include "core/vpn/tunnel_status.h"
 #include "core/vpn/tunnel_timings.h"
 #include "core/vpn/vpn_engine.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,16 +22,12 @@
 #include <cstdint>
 #include <optional>
 
-class QTimer;
-
 namespace torvel {
 
-class ApiClient;
-class SessionController;
-
-// The single owner of the VPN connection: connect / disconnect sequences against the service and
-// the engine, the chosen node and routing mode, and the monitoring timers (heartbeat, liveness,
-// rate sampler). Every public field is a property; every change ends with changed().
+// The single owner of the VPN connection, and what the rest of the program sees of it. It puts
+// together its parts: the connect sequence (connect, disconnect, shutdown, the tunnel's own end),
+// the selection (node and routing mode), and the monitors of a live tunnel (heartbeat, liveness
+// watch, rate sampler). Every public field is a property; every change ends with changed().
 //
 // Operations come in two forms: the Q_INVOKABLE ones start the operation and return at once (for
 // QML and click handlers); the *Async ones are the same operations as awaitable tasks for C++
@@ -83,52 +81,52 @@ public:
     // --- fields (empty text / invalid time / null when absent) ---
     // The engine this controller drives (the settings screen runs its manual adapter repair).
     VpnEngine *engine() const { return _engine; }
-    TunnelState state() const { return _state; }
-    QString stateText() const { return tunnelStateText(_state); }
-    QString stateName() const { return tunnelStateName(_state); }
-    bool isIdle() const { return _state == TunnelState::idle; }
-    bool isConnecting() const { return _state == TunnelState::connecting; }
-    bool isConnected() const { return _state == TunnelState::connected; }
-    bool isDisconnecting() const { return _state == TunnelState::disconnecting; }
-    bool isFailed() const { return _state == TunnelState::failed; }
-    QString protocol() const { return _protocol; }
-    QString nodeCode() const { return _nodeCode.value_or(QString()); }
-    QString nodeName() const { return _nodeName.value_or(QString()); }
-    QString nodeRegion() const { return _nodeRegion.value_or(QString()); }
-    QString nodeDescription() const { return _nodeDescription.value_or(QString()); }
-    std::optional<LastNode> lastNode() const { return _lastNode; }
+    TunnelState state() const { return _status.state; }
+    QString stateText() const { return tunnelStateText(_status.state); }
+    QString stateName() const { return tunnelStateName(_status.state); }
+    bool isIdle() const { return _status.state == TunnelState::idle; }
+    bool isConnecting() const { return _status.state == TunnelState::connecting; }
+    bool isConnected() const { return _status.state == TunnelState::connected; }
+    bool isDisconnecting() const { return _status.state == TunnelState::disconnecting; }
+    bool isFailed() const { return _status.state == TunnelState::failed; }
+    QString protocol() const { return _status.protocol; }
+    QString nodeCode() const { return _status.nodeCode.value_or(QString()); }
+    QString nodeName() const { return _status.nodeName.value_or(QString()); }
+    QString nodeRegion() const { return _status.nodeRegion.value_or(QString()); }
+    QString nodeDescription() const { return _status.nodeDescription.value_or(QString()); }
+    std::optional<LastNode> lastNode() const { return _selection.lastNode(); }
     QVariant lastNodeValue() const;
-    QVariantList nodes() const { return _nodes; }
+    QVariantList nodes() const { return _selection.nodes(); }
     void setNodes(const QVariantList &nodes);
-    QString selectedCode() const { return _selectedCode.value_or(QString()); }
-    QString selectedName() const { return _selectedName.value_or(QString()); }
-    QString selectedRegion() const { return _selectedRegion.value_or(QString()); }
-    QString routingMode() const { return _routingMode; }
-    QString exitIp() const { return _exitIp.value_or(QString()); }
-    qint64 downRate() const { return _downRate; }
-    qint64 upRate() const { return _upRate; }
-    const QList<qint64> &rateSamples() const { return _rateSamples; }
+    QString selectedCode() const { return _selection.selectedCode().value_or(QString()); }
+    QString selectedName() const { return _selection.selectedName().value_or(QString()); }
+    QString selectedRegion() const { return _selection.selectedRegion().value_or(QString()); }
+    QString routingMode() const { return _selection.routingMode(); }
+    QString exitIp() const { return _status.exitIp.value_or(QString()); }
+    qint64 downRate() const;
+    qint64 upRate() const;
+    const QList<qint64> &rateSamples() const;
     QVariantList rateSampleValues() const;
-    int step() const { return _step; }
-    QDateTime stepStartedAt() const { return _stepStartedAt; }
-    QString clientAddress() const { return _clientAddress.value_or(QString()); }
-    QString errorMessage() const { return _errorMessage.value_or(QString()); }
-    QDateTime connectedAt() const { return _connectedAt; }
-    std::optional<int> latencyMs() const { return _latencyMs; }
-    QVariant latencyValue() const { return _latencyMs ? QVariant(*_latencyMs) : QVariant(); }
-    bool signedIn() const;
+    int step() const { return _status.step; }
+    QDateTime stepStartedAt() const { return _status.stepStartedAt; }
+    QString clientAddress() const { return _status.clientAddress.value_or(QString()); }
+    QString errorMessage() const { return _status.errorMessage.value_or(QString()); }
+    QDateTime connectedAt() const { return _status.connectedAt; }
+    std::optional<int> latencyMs() const { return _status.latencyMs; }
+    QVariant latencyValue() const { return _status.latencyMs ? QVariant(*_status.latencyMs) : QVariant(); }
+    bool signedIn() const { return _sequence->signedIn(); }
     // shutdownAsync has run: the program is ending and no tunnel comes up any more.
-    bool isClosed() const { return _closed; }
+    bool isClosed() const { return _sequence->isClosed(); }
     // Whether anything shows the rates (the window is on screen). The sampler only reads the
     // core's counters while they are shown; hidden, the rates and their history are cleared and
     // the sampler waits, and showing them again samples at once (rates from the next sample).
-    bool ratesShown() const { return _ratesShown; }
+    bool ratesShown() const;
     void setRatesShown(bool shown);
     // The rate sampler's timer runs (connected and the rates shown).
-    bool rateSamplerRunning() const { return _speedTimer != nullptr; }
+    bool rateSamplerRunning() const;
     // Changes with every connect, disconnect, unexpected end and shutdown: whoever acts on the
     // tunnel after a wait compares it to learn whether someone else has acted meanwhile.
-    quint64 tunnelGeneration() const { return _tunnelGeneration; }
+    quint64 tunnelGeneration() const { return _sequence->tunnelGeneration(); }
 
     // --- operations started from screens (return at once) ---
     Q_INVOKABLE void connect(const QString &protocol);
@@ -173,73 +171,14 @@ signals:
 
 private:
     void notify() { emit changed(); }
-    void _connect_ensureAlive(qint64 elapsedMs, const QString &stage) const;
-    void ensureOpen() const;
-    TunnelConfig buildConfig(const Json &answer);
-    QCoro::Task<void> startEngine(TunnelConfig config);
-    void markStepStart();
-    QCoro::Task<void> holdSinceStepStart();
-    QCoro::Task<void> fileKernelTicket(QString error, QString protocol, std::optional<QString> configText);
-
-    // monitoring
-    QCoro::Task<void> _verifyEgress();
-    QCoro::Task<void> _fetchExitIp();
-    void _startHeartbeat();
-    void _stopHeartbeat();
-    void _startLiveness();
-    void _stopLiveness();
-    QCoro::Task<void> livenessTick(QTimer *timer);
-    void onCoreExited();
-    // Ends a connected tunnel that broke on its own: failed with `reason`, engine stopped.
-    QCoro::Task<void> _endTunnel(QString reason);
-    void _startSpeedProbe();
-    void _stopSpeedProbe();
-    void _runSpeedTimer();
-    void _resetRates();
-    QCoro::Task<void> speedTick(quint64 generation);
-    void firePing();
 
     ApiClient *_api;
     VpnEngine *_engine;
-    QPointer<SessionController> _session;
     TunnelTimings _timings;
-    QStringList _egressUrls;
-    QStringList _exitIpUrls;
-
-    TunnelState _state = TunnelState::idle;
-    QString _protocol = QStringLiteral("vless-reality");
-    std::optional<QString> _nodeCode, _nodeName, _nodeRegion, _nodeDescription;
-    std::optional<LastNode> _lastNode;
-    QVariantList _nodes;
-    std::optional<QString> _selectedCode, _selectedName, _selectedRegion;
-    QString _routingMode = QStringLiteral("smart");
-    std::optional<QString> _exitIp;
-    qint64 _downRate = 0;
-    qint64 _upRate = 0;
-    QList<qint64> _rateSamples;
-    int _step = 0;
-    QDateTime _stepStartedAt;
-    QElapsedTimer _stepClock;  // started with _stepStartedAt
-    std::optional<QString> _clientAddress;
-    std::optional<QString> _errorMessage;
-    QDateTime _connectedAt;
-    std::optional<int> _latencyMs;
-
-    QTimer *_speedTimer = nullptr;
-    QTimer *_heartbeatTimer = nullptr;
-    QTimer *_livenessTimer = nullptr;
-    quint64 _speedGeneration = 0;
-    bool _speedProbeOn = false;  // between _startSpeedProbe and _stopSpeedProbe
-    bool _ratesShown = true;
-    std::int64_t _lastDownTotal = 0;
-    std::int64_t _lastUpTotal = 0;
-    int _livenessFailures = 0;
-    std::optional<QString> _wgPublicKey;
-    std::optional<QString> _wgPrivateKey;
-    bool _connectRunning = false;
-    bool _disconnectRunning = false;  // a disconnect sequence is tearing the tunnel down
-    bool _closed = false;  // the program is ending (shutdownAsync): no tunnel comes up any more
-    quint64 _tunnelGeneration = 0;  // bumped by each connect and disconnect; late lookups check it
+    TunnelStatus _status;
+    TunnelSelection _selection;
+    TunnelMonitors _monitors;
+    ConnectSequence *_sequence;
 };
 
 } // namespace torvel
