@@ -24,7 +24,7 @@ Rectangle {
             spacing: 12
             Text {
                 textFormat: Text.PlainText
-                text: root.model.busyTitle
+                text: root.model.busyTexts.busyTitle
                 color: TorvelColors.ink
                 font.family: TorvelTheme.fontFamily
                 font.pixelSize: 22
@@ -33,7 +33,7 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: root.model.busySubtitle
+                text: root.model.busyTexts.busySubtitle
                 elide: Text.ElideRight
                 color: TorvelColors.textMuted
                 font.family: TorvelTheme.fontFamily
@@ -50,7 +50,7 @@ Rectangle {
                     id: pill
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
-                    text: root.model.busyPill
+                    text: root.model.busyTexts.busyPill
                     color: TorvelColors.warningInk
                     font.family: TorvelTheme.fontFamily
                     font.pixelSize: 13
@@ -83,7 +83,7 @@ Rectangle {
                         Layout.alignment: Qt.AlignVCenter
                         ProgressRing {
                             anchors.fill: parent
-                            value: root.model.busyProgress
+                            value: root.model.busyTexts.busyProgress
                             lineWidth: 4
                         }
                         Column {
@@ -91,14 +91,14 @@ Rectangle {
                             spacing: 6
                             TorvelIcon {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                name: root.model.busyConnecting ? "lock" : "vpn_key"
+                                name: root.model.busyTexts.busyConnecting ? "lock" : "vpn_key"
                                 size: 30
                                 color: TorvelColors.primary
                             }
                             Text {
                                 textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: root.model.busyTitle
+                                text: root.model.busyTexts.busyTitle
                                 color: TorvelColors.ink
                                 font.family: TorvelTheme.fontFamily
                                 font.pixelSize: 17
@@ -107,7 +107,7 @@ Rectangle {
                             Text {
                                 textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: root.model.busyElapsed
+                                text: root.model.busyTexts.busyElapsed
                                 color: TorvelColors.textMuted
                                 font.family: TorvelTheme.fontFamily
                                 font.pixelSize: 12
@@ -119,7 +119,7 @@ Rectangle {
                         Layout.alignment: Qt.AlignVCenter
                         spacing: 12
                         Repeater {
-                            model: root.model.busyDesktopSteps
+                            model: root.model.busyTexts.busyDesktopSteps
                             delegate: Rectangle {
                                 id: step
                                 required property var modelData
@@ -226,7 +226,7 @@ Rectangle {
                                 implicitHeight: 40
                                 radius: 10
                                 color: TorvelColors.alpha(TorvelColors.primary, 0.08)
-                                FlagIcon { anchors.centerIn: parent; code: root.model.busyNodeRegion; size: 17 }
+                                FlagIcon { anchors.centerIn: parent; code: root.model.busyTexts.busyNodeRegion; size: 17 }
                             }
                             Column {
                                 Layout.fillWidth: true
@@ -234,7 +234,7 @@ Rectangle {
                                 Text {
                                     textFormat: Text.PlainText
                                     width: parent.width
-                                    text: root.model.busyNodeName
+                                    text: root.model.busyTexts.busyNodeName
                                     elide: Text.ElideRight
                                     color: TorvelColors.ink
                                     font.family: TorvelTheme.fontFamily
@@ -244,7 +244,7 @@ Rectangle {
                                 Text {
                                     textFormat: Text.PlainText
                                     width: parent.width
-                                    text: root.model.nodeSubtitle
+                                    text: root.model.wideTexts.nodeSubtitle
                                     elide: Text.ElideRight
                                     color: TorvelColors.textMuted
                                     font.family: TorvelTheme.fontFamily
@@ -253,8 +253,8 @@ Rectangle {
                             }
                             Text {
                                 textFormat: Text.PlainText
-                                visible: root.model.latencyText.length > 0
-                                text: root.model.latencyText
+                                visible: root.model.wideTexts.latencyText.length > 0
+                                text: root.model.wideTexts.latencyText
                                 color: TorvelColors.successInk
                                 font.family: TorvelTheme.fontFamily
                                 font.pixelSize: 13
@@ -285,7 +285,7 @@ Rectangle {
                             font.weight: Font.Bold
                         }
                         Repeater {
-                            model: root.model.busyLog
+                            model: root.model.busyTexts.busyLog
                             delegate: RowLayout {
                                 id: entry
                                 required property var modelData

@@ -61,7 +61,7 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: root.model.wideSubtitle
+                text: root.model.wideTexts.wideSubtitle
                 elide: Text.ElideRight
                 color: TorvelColors.textMuted
                 font.family: TorvelTheme.fontFamily
@@ -88,7 +88,7 @@ Rectangle {
                     }
                     Text {
                         textFormat: Text.PlainText
-                        text: root.model.chipText
+                        text: root.model.wideTexts.chipText
                         color: root.model.connected ? TorvelColors.successInk : TorvelColors.textSecondary
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13
@@ -227,7 +227,7 @@ Rectangle {
                                         objectName: "nodeBadge"
                                         textFormat: Text.PlainText
                                         anchors.centerIn: parent
-                                        text: root.model.nodeBadge
+                                        text: root.model.wideTexts.nodeBadge
                                         color: "white"
                                         font.family: TorvelTheme.fontFamily
                                         font.pixelSize: 14
@@ -237,11 +237,11 @@ Rectangle {
                                 Column {
                                     Layout.fillWidth: true
                                     spacing: 3
-                                    Value { width: parent.width; text: root.model.nodeTitle; font.pixelSize: 16 }
+                                    Value { width: parent.width; text: root.model.wideTexts.nodeTitle; font.pixelSize: 16 }
                                     Text {
                                         textFormat: Text.PlainText
                                         width: parent.width
-                                        text: root.model.nodeSubtitle
+                                        text: root.model.wideTexts.nodeSubtitle
                                         elide: Text.ElideRight
                                         color: TorvelColors.textMuted
                                         font.family: TorvelTheme.fontFamily
@@ -250,8 +250,8 @@ Rectangle {
                                 }
                                 Text {
                                     textFormat: Text.PlainText
-                                    visible: root.model.latencyText.length > 0
-                                    text: root.model.latencyText
+                                    visible: root.model.wideTexts.latencyText.length > 0
+                                    text: root.model.wideTexts.latencyText
                                     color: TorvelColors.successInk
                                     font.family: TorvelTheme.fontFamily
                                     font.pixelSize: 14
@@ -264,9 +264,9 @@ Rectangle {
                                 spacing: 12
                                 Repeater {
                                     model: [
-                                        { label: "协议", value: root.model.protoLabel },
+                                        { label: "协议", value: root.model.wideTexts.protoLabel },
                                         { label: "分流", value: "智能分流" },
-                                        { label: "套餐", value: root.model.planText }
+                                        { label: "套餐", value: root.model.wideTexts.planText }
                                     ]
                                     delegate: Column {
                                         id: pair
@@ -291,7 +291,7 @@ Rectangle {
                                 }
                                 contentItem: Text {
                                     textFormat: Text.PlainText
-                                    text: root.model.wideButtonLabel
+                                    text: root.model.wideTexts.wideButtonLabel
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
                                     color: root.model.connected ? TorvelColors.primary : "white"
@@ -323,7 +323,7 @@ Rectangle {
                             Text {
                                 objectName: "durationText"
                                 textFormat: Text.PlainText
-                                text: root.model.durationText
+                                text: root.model.wideTexts.durationText
                                 color: TorvelColors.ink
                                 font.family: TorvelTheme.fontFamily
                                 font.pixelSize: 28
@@ -337,14 +337,14 @@ Rectangle {
                                     Layout.preferredWidth: 1
                                     spacing: 4
                                     Label { text: "本月已用" }
-                                    Value { text: root.model.usedText }
+                                    Value { text: root.model.wideTexts.usedText }
                                 }
                                 Column {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 1
                                     spacing: 4
                                     Label { text: "剩余流量" }
-                                    Value { text: root.model.remainingText }
+                                    Value { text: root.model.wideTexts.remainingText }
                                 }
                             }
                         }
@@ -366,14 +366,14 @@ Rectangle {
                             Text {
                                 textFormat: Text.PlainText
                                 Layout.fillWidth: true
-                                text: root.model.memberLine
+                                text: root.model.wideTexts.memberLine
                                 wrapMode: Text.Wrap
                                 color: TorvelColors.textSecondary
                                 font.family: TorvelTheme.fontFamily
                                 font.pixelSize: 13
                             }
                             TorvelButton {
-                                visible: root.model.planExpired
+                                visible: root.model.wideTexts.planExpired
                                 Layout.fillWidth: true
                                 implicitHeight: 40
                                 text: "去开通套餐"
@@ -404,7 +404,7 @@ Rectangle {
                     spacing: 18
                     Text {
                         textFormat: Text.PlainText
-                        text: "↓ 下载 " + root.model.downText
+                        text: "↓ 下载 " + root.model.wideTexts.downText
                         color: TorvelColors.ink
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13
@@ -412,14 +412,14 @@ Rectangle {
                     }
                     Text {
                         textFormat: Text.PlainText
-                        text: "↑ 上传 " + root.model.upText
+                        text: "↑ 上传 " + root.model.wideTexts.upText
                         color: TorvelColors.ink
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13
                         font.weight: Font.Bold
                     }
                     Item { Layout.fillWidth: true }
-                    Label { text: root.model.rateStatus }
+                    Label { text: root.model.wideTexts.rateStatus }
                 }
                 Rectangle {
                     Layout.fillWidth: true
@@ -433,14 +433,14 @@ Rectangle {
                     SparkLine {
                         objectName: "sparkLine"
                         anchors.fill: parent
-                        visible: root.model.rateSamples.length > 0
-                        samples: root.model.rateSamples
+                        visible: root.model.wideTexts.rateSamples.length > 0
+                        samples: root.model.wideTexts.rateSamples
                         color: TorvelColors.primary
                     }
                     Label {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        visible: root.model.rateSamples.length === 0
+                        visible: root.model.wideTexts.rateSamples.length === 0
                         text: "等待速率采样…"
                     }
                 }
@@ -460,17 +460,17 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.bottomMargin: 6
                     Value { Layout.fillWidth: true; text: "常用节点" }
-                    Label { objectName: "commonCount"; text: root.model.commonCount }
+                    Label { objectName: "commonCount"; text: root.model.wideTexts.commonCount }
                 }
                 Label {
                     objectName: "commonEmpty"
                     textFormat: Text.PlainText
-                    visible: root.model.commonNodes.length === 0
+                    visible: root.model.wideTexts.commonNodes.length === 0
                     Layout.topMargin: 6
-                    text: root.model.commonEmptyText
+                    text: root.model.wideTexts.commonEmptyText
                 }
                 Repeater {
-                    model: root.model.commonNodes
+                    model: root.model.wideTexts.commonNodes
                     delegate: ColumnLayout {
                         id: common
                         required property var modelData

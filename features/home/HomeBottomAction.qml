@@ -15,7 +15,7 @@ Column {
         height: 52
         enabled: !root.model.busy
         hoverEnabled: true
-        Accessible.name: root.model.bottomLabel
+        Accessible.name: root.model.narrowTexts.bottomLabel
         onClicked: root.model.primaryAction()
         background: Rectangle {
             radius: 14
@@ -31,7 +31,7 @@ Column {
         }
         contentItem: Text {
             textFormat: Text.PlainText
-            text: root.model.bottomLabel
+            text: root.model.narrowTexts.bottomLabel
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             color: root.model.connected ? TorvelColors.primary : "white"
@@ -44,7 +44,7 @@ Column {
         textFormat: Text.PlainText
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        text: root.model.bottomCaption
+        text: root.model.narrowTexts.bottomCaption
         color: TorvelColors.textMuted
         font.family: TorvelTheme.fontFamily
         font.pixelSize: 12

@@ -32,7 +32,7 @@ Rectangle {
                 objectName: "busyPill"
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
-                text: root.model.busyPill
+                text: root.model.busyTexts.busyPill
                 color: TorvelColors.warningInk
                 font.family: TorvelTheme.fontFamily
                 font.pixelSize: 13
@@ -48,7 +48,7 @@ Rectangle {
             ProgressRing {
                 objectName: "busyRing"
                 anchors.fill: parent
-                value: root.model.busyProgress
+                value: root.model.busyTexts.busyProgress
                 lineWidth: 5
             }
             Rectangle {
@@ -62,14 +62,14 @@ Rectangle {
                     spacing: 6
                     TorvelIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        name: root.model.busyConnecting ? "lock" : "vpn_key"
+                        name: root.model.busyTexts.busyConnecting ? "lock" : "vpn_key"
                         size: root.model.compactDial ? 30 : 36
                         color: TorvelColors.primary
                     }
                     Text {
                         textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: root.model.busyTitle
+                        text: root.model.busyTexts.busyTitle
                         color: TorvelColors.ink
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 18
@@ -79,7 +79,7 @@ Rectangle {
                         objectName: "busyElapsed"
                         textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: root.model.busyElapsed
+                        text: root.model.busyTexts.busyElapsed
                         color: TorvelColors.textMuted
                         font.family: TorvelTheme.fontFamily
                         font.pixelSize: 12
@@ -104,7 +104,7 @@ Rectangle {
                 anchors.margins: 14
                 spacing: 12
                 Repeater {
-                    model: root.model.busySteps
+                    model: root.model.busyTexts.busySteps
                     delegate: RowLayout {
                         id: step
                         required property var modelData
@@ -140,7 +140,7 @@ Rectangle {
             Layout.maximumWidth: 520
             Layout.alignment: Qt.AlignHCenter
             implicitHeight: 52
-            enabled: root.model.busyConnecting
+            enabled: root.model.busyTexts.busyConnecting
             onClicked: root.model.cancelConnecting()
             background: Rectangle {
                 radius: 14
@@ -150,7 +150,7 @@ Rectangle {
             }
             contentItem: Text {
                 textFormat: Text.PlainText
-                text: root.model.busyButton
+                text: root.model.busyTexts.busyButton
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 color: TorvelColors.textSecondary

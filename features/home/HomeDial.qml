@@ -15,7 +15,7 @@ AbstractButton {
     implicitHeight: dialSize + 58
     enabled: !model.busy
     Accessible.role: Accessible.Button
-    Accessible.name: model.dialTitle
+    Accessible.name: model.narrowTexts.dialTitle
     onClicked: model.primaryAction()
 
     background: Item {}
@@ -101,7 +101,7 @@ AbstractButton {
                     objectName: "dialTitle"
                     textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.model.dialTitle
+                    text: root.model.narrowTexts.dialTitle
                     color: root.connected ? TorvelColors.primary : TorvelColors.ink
                     font.family: TorvelTheme.fontFamily
                     font.pixelSize: root.compact ? 17 : 19
@@ -118,7 +118,7 @@ AbstractButton {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, 320)
             horizontalAlignment: Text.AlignHCenter
-            text: root.model.dialLine
+            text: root.model.narrowTexts.dialLine
             elide: Text.ElideRight
             color: TorvelColors.textSecondary
             font.family: TorvelTheme.fontFamily

@@ -42,14 +42,14 @@ Rectangle {
                 spacing: 14
 
                 ExpiredBanner {
-                    visible: root.model.showExpired
+                    visible: root.model.narrowTexts.showExpired
                     Layout.fillWidth: true
                     onRenew: root.openConnectSheet()
                 }
                 HomeStatusPill {
                     Layout.alignment: Qt.AlignHCenter
-                    text: root.model.pillText
-                    tone: root.model.pillTone
+                    text: root.model.narrowTexts.pillText
+                    tone: root.model.narrowTexts.pillTone
                 }
                 HomeDial {
                     Layout.alignment: Qt.AlignHCenter
@@ -58,7 +58,7 @@ Rectangle {
                 }
                 Text {
                     textFormat: Text.PlainText
-                    visible: root.model.showHint
+                    visible: root.model.narrowTexts.showHint
                     Layout.alignment: Qt.AlignHCenter
                     text: "未连接 · 点击圆形按钮开始"
                     color: TorvelColors.textMuted
@@ -68,18 +68,18 @@ Rectangle {
                 HomeMiniCard {
                     Layout.fillWidth: true
                     label: "分流模式"
-                    value: root.model.routeModeLabel
+                    value: root.model.narrowTexts.routeModeLabel
                     onTapped: root.openRoutingPicker()
                 }
                 HomeSubscribeCard {
-                    visible: root.model.showSubscribe
+                    visible: root.model.narrowTexts.showSubscribe
                     Layout.fillWidth: true
                     onSubscribe: root.goPlans()
                 }
                 ConnectErrorCard {
-                    visible: root.model.showFailure
+                    visible: root.model.narrowTexts.showFailure
                     Layout.fillWidth: true
-                    message: root.model.failureMessage
+                    message: root.model.narrowTexts.failureMessage
                     onRetry: root.model.retry()
                     onSwitchProtocol: root.openConnectSheet()
                 }

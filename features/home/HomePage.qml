@@ -72,7 +72,7 @@ Item {
 
     RoutingPickerSheet {
         id: routingPicker
-        options: homeModel.routingOptions
+        options: homeModel.narrowTexts.routingOptions
         note: "修改后需重新连接生效"
         accent: TorvelColors.primary
         onChosen: (mode) => homeModel.pickRoutingMode(mode)

@@ -51,9 +51,9 @@ Rectangle {
             spacing: 10
             // Three fixed figures: a rate sample only changes their values (a model rebuilt
             // from a list every second would create them anew each time).
-            UsageFigure { label: "代理 IP"; value: root.model.proxyIp }
-            UsageFigure { label: "上传"; value: root.model.upText }
-            UsageFigure { label: "下载"; value: root.model.downText }
+            UsageFigure { label: "代理 IP"; value: root.model.narrowTexts.proxyIp }
+            UsageFigure { label: "上传"; value: root.model.narrowTexts.upText }
+            UsageFigure { label: "下载"; value: root.model.narrowTexts.downText }
         }
     }
 

@@ -61,16 +61,16 @@ private slots:
         home.setWindowWidth(420);
         home.setWindowHeight(860);
         home.setServices(&services);
-        QCOMPARE(home.pillText(), QStringLiteral("未连接"));
+        QCOMPARE(home.narrowTexts()->pillText(), QStringLiteral("未连接"));
         home.primaryAction();  // autoConnect through the real controller
         QTRY_COMPARE(home.presentation(), "busy");
         QTRY_VERIFY_WITH_TIMEOUT(home.connected(), 15000);
-        QVERIFY(home.pillText().startsWith(QStringLiteral("已连接 · 00:00:0")));
-        QCOMPARE(home.proxyIp(), "198.5.*.*");
-        QCOMPARE(home.dialLine(), QStringLiteral("节点：🇯🇵 东京 1"));
+        QVERIFY(home.narrowTexts()->pillText().startsWith(QStringLiteral("已连接 · 00:00:0")));
+        QCOMPARE(home.narrowTexts()->proxyIp(), "198.5.*.*");
+        QCOMPARE(home.narrowTexts()->dialLine(), QStringLiteral("节点：🇯🇵 东京 1"));
         home.primaryAction();  // disconnect
-        QTRY_COMPARE_WITH_TIMEOUT(home.pillText(), QStringLiteral("未连接"), 15000);
-        QCOMPARE(home.dialLine(), QStringLiteral("上次使用：东京 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(home.narrowTexts()->pillText(), QStringLiteral("未连接"), 15000);
+        QCOMPARE(home.narrowTexts()->dialLine(), QStringLiteral("上次使用：东京 1"));
     }
 };
 

@@ -4,8 +4,13 @@
 #include "features/home/spark_line.h"
 #include "support/test_watchdog.h"
 
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 using namespace torvel;
 using home::TunnelState;
@@ -31,6 +36,41 @@ struct Fixture {
         svc.facts.state = s;
         svc.notify();
     }
+};
+
+// Which properties of the given views notified since the last clear, as "view.property", sorted.
+class NotifyLog {
+public:
+    NotifyLog(std::initializer_list<std::pair<QString, QObject *>> views)
+    {
+        for (const auto &[view, object] : views) {
+            const QMetaObject *meta = object->metaObject();
+            for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+                const QMetaProperty property = meta->property(i);
+                if (property.hasNotifySignal())
+                    _spies.emplace_back(view + '.' + QLatin1String(property.name()),
+                                        std::make_unique<QSignalSpy>(object, property.notifySignal()));
+            }
+        }
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const auto &[name, spy] : _spies) {
+            for (qsizetype i = 0; i < spy->size(); ++i)
+                out << name;
+        }
+        out.sort();
+        return out;
+    }
+    void clear()
+    {
+        for (const auto &entry : _spies)
+            entry.second->clear();
+    }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> _spies;
 };
 
 QStringList stepMarks(const QVariantList &steps)
@@ -123,12 +163,13 @@ private slots:
         QVERIFY(!f.model.busyTickerRunning());
 
         now = now.addSecs(60);
-        QSignalSpy rebuilt(&f.model, &HomeModel::changed);
+        QSignalSpy pillMoved(f.model.narrowTexts(), &HomeNarrowTexts::pillTextChanged);
+        QSignalSpy elapsedMoved(f.model.busyTexts(), &HomeBusyTexts::busyElapsedChanged);
         f.svc.setWindowShown(true);
         QVERIFY(f.model.tickerRunning());
         QCOMPARE(f.model.busyTickerRunning(), busyTicker);
-        QCOMPARE(rebuilt.size(), 1);
-        const QString shown = f.model.connected() ? f.model.pillText() : f.model.busyElapsed();
+        QCOMPARE((f.model.connected() ? pillMoved : elapsedMoved).size(), 1);
+        const QString shown = f.model.connected() ? f.model.narrowTexts()->pillText() : f.model.busyTexts()->busyElapsed();
         QCOMPARE(shown, elapsedText);
     }
 
@@ -141,11 +182,50 @@ private slots:
         f.model.setTimings({std::chrono::milliseconds(20), std::chrono::milliseconds(10)});
         f.svc.facts.connectedAt = kNow.addSecs(-5);
         f.set(TunnelState::connected);
-        QCOMPARE(f.model.pillText(), QStringLiteral("已连接 · 00:00:05"));
+        QCOMPARE(f.model.narrowTexts()->pillText(), QStringLiteral("已连接 · 00:00:05"));
         now = now.addSecs(2);
-        QSignalSpy spy(&f.model, &HomeModel::changed);
+        QSignalSpy spy(f.model.narrowTexts(), &HomeNarrowTexts::pillTextChanged);
         QVERIFY(spy.wait(1000));
-        QCOMPARE(f.model.pillText(), QStringLiteral("已连接 · 00:00:07"));
+        QCOMPARE(f.model.narrowTexts()->pillText(), QStringLiteral("已连接 · 00:00:07"));
+    }
+
+    // Every property notifies on its own and only when its value changed: a tick of the clock
+    // moves the elapsed texts alone, a rate sample the rate texts alone.
+    void notifiesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<QStringList>("sampled");
+        QTest::newRow("connected") << int(TunnelState::connected)
+                                   << QStringList{"narrow.pillText", "wide.chipText", "wide.durationText"}
+                                   << QStringList{"narrow.downText", "wide.downText", "wide.rateSamples"};
+        QTest::newRow("connecting") << int(TunnelState::connecting)
+                                    << QStringList{"busy.busyElapsed", "busy.busyProgress"}
+                                    << QStringList{"narrow.downText", "wide.downText", "wide.rateSamples"};
+    }
+    void notifiesOnlyWhatChanged()
+    {
+        QFETCH(int, state);
+        QFETCH(QStringList, ticked);
+        QFETCH(QStringList, sampled);
+        test::Watchdog dog(5000);
+        Fixture f(1200, 800);
+        QDateTime now = kNow;
+        f.model.setClock([&now] { return now; });
+        f.model.setTimings({std::chrono::milliseconds(20), std::chrono::milliseconds(10)});
+        f.svc.facts.connectedAt = kNow.addSecs(-5);
+        f.svc.facts.stepStartedAt = kNow.addMSecs(-500);
+        f.set(TunnelState(state));
+
+        NotifyLog log({{"home", &f.model}, {"narrow", f.model.narrowTexts()}, {"wide", f.model.wideTexts()},
+                       {"busy", f.model.busyTexts()}});
+        now = now.addSecs(1);
+        QTRY_COMPARE(log.names(), ticked);
+        log.clear();
+        f.svc.facts.downRate = 2048;
+        f.svc.facts.rateSamples = {2048};
+        f.svc.notify();
+        QCOMPARE(log.names(), sampled);
     }
 
     void narrowTexts_data()
@@ -184,13 +264,13 @@ private slots:
         if (!error.isNull())
             f.svc.facts.errorMessage = error;
         f.set(TunnelState(state));
-        QCOMPARE(f.model.pillText(), pill);
-        QCOMPARE(f.model.pillTone(), tone);
-        QCOMPARE(f.model.dialTitle(), dial);
-        QCOMPARE(f.model.showHint(), hint);
-        QCOMPARE(f.model.showSubscribe(), subscribe);
-        QCOMPARE(f.model.showFailure(), failure);
-        QCOMPARE(f.model.bottomLabel(), bottom);
+        QCOMPARE(f.model.narrowTexts()->pillText(), pill);
+        QCOMPARE(f.model.narrowTexts()->pillTone(), tone);
+        QCOMPARE(f.model.narrowTexts()->dialTitle(), dial);
+        QCOMPARE(f.model.narrowTexts()->showHint(), hint);
+        QCOMPARE(f.model.narrowTexts()->showSubscribe(), subscribe);
+        QCOMPARE(f.model.narrowTexts()->showFailure(), failure);
+        QCOMPARE(f.model.narrowTexts()->bottomLabel(), bottom);
     }
 
     void failureCardWordsTwice()
@@ -198,34 +278,34 @@ private slots:
         Fixture f;
         f.set(TunnelState::failed);
         // No message: "未知错误" is worded (and the card words it again).
-        QCOMPARE(f.model.failureMessage(), QStringLiteral("未知错误"));
+        QCOMPARE(f.model.narrowTexts()->failureMessage(), QStringLiteral("未知错误"));
         f.svc.facts.errorMessage = QStringLiteral("SocketException: Connection reset by peer");
         f.svc.notify();
-        QCOMPARE(f.model.failureMessage(), QStringLiteral("网络中断，请检查网络后重试"));
+        QCOMPARE(f.model.narrowTexts()->failureMessage(), QStringLiteral("网络中断，请检查网络后重试"));
     }
 
     void dialLines()
     {
         Fixture f(420, 860);
         // A user who never connected.
-        QCOMPARE(f.model.dialLine(), QStringLiteral("尚未使用过节点"));
+        QCOMPARE(f.model.narrowTexts()->dialLine(), QStringLiteral("尚未使用过节点"));
         f.model.setWindowHeight(700);
-        QCOMPARE(f.model.dialLine(), QStringLiteral("上次使用：香港 01"));
+        QCOMPARE(f.model.narrowTexts()->dialLine(), QStringLiteral("上次使用：香港 01"));
         f.model.setWindowHeight(860);
         f.svc.facts.lastNodeName = QStringLiteral("东京 03");
         f.svc.notify();
-        QCOMPARE(f.model.dialLine(), QStringLiteral("上次使用：东京 03"));
+        QCOMPARE(f.model.narrowTexts()->dialLine(), QStringLiteral("上次使用：东京 03"));
         // Connected: the flag and name of the current node.
         f.svc.facts.nodeCode = QStringLiteral("jp3");
         f.svc.facts.nodeName = QStringLiteral("东京 03");
         f.svc.facts.nodeRegion = QStringLiteral("JP");
         f.set(TunnelState::connected);
-        QCOMPARE(f.model.dialLine(), QStringLiteral("节点：") + flagOf("JP") + QStringLiteral(" 东京 03"));
+        QCOMPARE(f.model.narrowTexts()->dialLine(), QStringLiteral("节点：") + flagOf("JP") + QStringLiteral(" 东京 03"));
         // Name empty everywhere: "节点：" alone.
         f.svc.facts.nodeName = QString();
         f.svc.facts.nodeRegion.reset();
         f.svc.notify();
-        QCOMPARE(f.model.dialLine(), QStringLiteral("节点："));
+        QCOMPARE(f.model.narrowTexts()->dialLine(), QStringLiteral("节点："));
     }
 
     void actions()
@@ -256,15 +336,15 @@ private slots:
         Fixture f;
         f.svc.facts.routingMode = QStringLiteral("global");
         f.svc.notify();
-        const QVariantList options = f.model.routingOptions();
+        const QVariantList options = f.model.narrowTexts()->routingOptions();
         QCOMPARE(options.size(), 3);
         QCOMPARE(options[0].toMap()["title"].toString(), QStringLiteral("智能分流"));
         QCOMPARE(options[0].toMap()["description"].toString(), QStringLiteral("国内网站直连，国外走代理（推荐）"));
         QVERIFY(!options[0].toMap()["selected"].toBool());
         QVERIFY(options[1].toMap()["selected"].toBool());
-        QCOMPARE(f.model.routeModeLabel(), QStringLiteral("全局代理"));
+        QCOMPARE(f.model.narrowTexts()->routeModeLabel(), QStringLiteral("全局代理"));
         f.model.pickRoutingMode("direct");
-        QCOMPARE(f.model.routeModeLabel(), QStringLiteral("全局直连"));
+        QCOMPARE(f.model.narrowTexts()->routeModeLabel(), QStringLiteral("全局直连"));
         QCOMPARE(f.svc.calls, QStringList({"routing:direct"}));
     }
 
@@ -286,9 +366,9 @@ private slots:
         Fixture f;
         f.svc.facts.step = step;
         f.set(TunnelState(state));
-        QCOMPARE(stepMarks(f.model.busySteps()), marks);
+        QCOMPARE(stepMarks(f.model.busyTexts()->busySteps()), marks);
         // The wide busy view's rows do not follow the step.
-        QCOMPARE(stepMarks(f.model.busyDesktopSteps()), QStringList({"✓完成", "2进行中", "3进行中"}));
+        QCOMPARE(stepMarks(f.model.busyTexts()->busyDesktopSteps()), QStringList({"✓完成", "2进行中", "3进行中"}));
     }
 
     void busyTexts()
@@ -296,28 +376,28 @@ private slots:
         Fixture f;
         f.set(TunnelState::connecting);
         // No start time: nothing elapsed, an empty ring.
-        QCOMPARE(f.model.busyElapsed(), QStringLiteral("已用时 0.0 秒"));
-        QCOMPARE(f.model.busyProgress(), 0.0);
-        QCOMPARE(f.model.busyPill(), QStringLiteral("正在连接…"));
-        QCOMPARE(f.model.busyTitle(), QStringLiteral("正在连接"));
-        QCOMPARE(f.model.busyButton(), QStringLiteral("取消连接"));
-        QCOMPARE(f.model.busySubtitle(), QStringLiteral("正在协商密钥 · 协议 Reality"));
-        QCOMPARE(f.model.busyNodeRegion(), "HK");
-        QCOMPARE(f.model.busyNodeName(), QStringLiteral("—"));
+        QCOMPARE(f.model.busyTexts()->busyElapsed(), QStringLiteral("已用时 0.0 秒"));
+        QCOMPARE(f.model.busyTexts()->busyProgress(), 0.0);
+        QCOMPARE(f.model.busyTexts()->busyPill(), QStringLiteral("正在连接…"));
+        QCOMPARE(f.model.busyTexts()->busyTitle(), QStringLiteral("正在连接"));
+        QCOMPARE(f.model.busyTexts()->busyButton(), QStringLiteral("取消连接"));
+        QCOMPARE(f.model.busyTexts()->busySubtitle(), QStringLiteral("正在协商密钥 · 协议 Reality"));
+        QCOMPARE(f.model.busyTexts()->busyNodeRegion(), "HK");
+        QCOMPARE(f.model.busyTexts()->busyNodeName(), QStringLiteral("—"));
         f.svc.facts.stepStartedAt = kNow.addMSecs(-1500);
         f.svc.facts.nodeName = QStringLiteral("香港 02");
         f.svc.notify();
-        QCOMPARE(f.model.busyElapsed(), QStringLiteral("已用时 1.5 秒"));
-        QCOMPARE(f.model.busyProgress(), 0.5);
-        QCOMPARE(f.model.busyPill(), QStringLiteral("正在连接 香港 02…"));
+        QCOMPARE(f.model.busyTexts()->busyElapsed(), QStringLiteral("已用时 1.5 秒"));
+        QCOMPARE(f.model.busyTexts()->busyProgress(), 0.5);
+        QCOMPARE(f.model.busyTexts()->busyPill(), QStringLiteral("正在连接 香港 02…"));
         f.svc.facts.stepStartedAt = kNow.addMSecs(-4200);
         f.svc.facts.lastNodeName = QStringLiteral("上次");
         f.set(TunnelState::disconnecting);
-        QCOMPARE(f.model.busyProgress(), 1.0);
-        QCOMPARE(f.model.busyPill(), QStringLiteral("正在断开连接…"));
-        QCOMPARE(f.model.busyButton(), QStringLiteral("正在断开…"));
-        QCOMPARE(f.model.busyNodeName(), QStringLiteral("上次"));
-        QCOMPARE(f.model.busyLog().last().toMap()["text"].toString(), QStringLiteral("等待完成…"));
+        QCOMPARE(f.model.busyTexts()->busyProgress(), 1.0);
+        QCOMPARE(f.model.busyTexts()->busyPill(), QStringLiteral("正在断开连接…"));
+        QCOMPARE(f.model.busyTexts()->busyButton(), QStringLiteral("正在断开…"));
+        QCOMPARE(f.model.busyTexts()->busyNodeName(), QStringLiteral("上次"));
+        QCOMPARE(f.model.busyTexts()->busyLog().last().toMap()["text"].toString(), QStringLiteral("等待完成…"));
     }
 
     void wideTexts()
@@ -325,17 +405,17 @@ private slots:
         test::Watchdog dog(5000);
         Fixture f(1200, 800, true);
         // Before the node request answers.
-        QCOMPARE(f.model.commonCount(), QStringLiteral("共 0 个"));
-        QCOMPARE(f.model.commonEmptyText(), QStringLiteral("暂无节点"));
-        QCOMPARE(f.model.chipText(), QStringLiteral("未连接"));
-        QCOMPARE(f.model.wideSubtitle(), QStringLiteral("协议自动选择 · Reality 优先"));
-        QCOMPARE(f.model.durationText(), "00:00:00");
+        QCOMPARE(f.model.wideTexts()->commonCount(), QStringLiteral("共 0 个"));
+        QCOMPARE(f.model.wideTexts()->commonEmptyText(), QStringLiteral("暂无节点"));
+        QCOMPARE(f.model.wideTexts()->chipText(), QStringLiteral("未连接"));
+        QCOMPARE(f.model.wideTexts()->wideSubtitle(), QStringLiteral("协议自动选择 · Reality 优先"));
+        QCOMPARE(f.model.wideTexts()->durationText(), "00:00:00");
         // No profile.
-        QCOMPARE(f.model.usedText(), QStringLiteral("—"));
-        QCOMPARE(f.model.remainingText(), QStringLiteral("不限量"));
-        QCOMPARE(f.model.planText(), QStringLiteral("未订阅"));
-        QCOMPARE(f.model.memberLine(), QStringLiteral("未购买套餐，购买后即可连接"));
-        QCOMPARE(f.model.nodeTitle(), QStringLiteral("未选择节点"));
+        QCOMPARE(f.model.wideTexts()->usedText(), QStringLiteral("—"));
+        QCOMPARE(f.model.wideTexts()->remainingText(), QStringLiteral("不限量"));
+        QCOMPARE(f.model.wideTexts()->planText(), QStringLiteral("未订阅"));
+        QCOMPARE(f.model.wideTexts()->memberLine(), QStringLiteral("未购买套餐，购买后即可连接"));
+        QCOMPARE(f.model.wideTexts()->nodeTitle(), QStringLiteral("未选择节点"));
         // A profile that used more than its quota.
         f.svc.sessionFacts.hasProfile = true;
         f.svc.sessionFacts.planName = QStringLiteral("标准版");
@@ -347,15 +427,15 @@ private slots:
         f.svc.facts.latencyMs = 42;
         f.svc.facts.routingMode = QStringLiteral("global");
         f.set(TunnelState::connected);
-        QCOMPARE(f.model.remainingText(), QStringLiteral("0 B"));
-        QCOMPARE(f.model.usedText(), QStringLiteral("2.00 GB"));
-        QCOMPARE(f.model.planText(), QStringLiteral("标准版"));
-        QCOMPARE(f.model.memberLine(), QStringLiteral("标准版 · 到期 2026-07-31"));
-        QCOMPARE(f.model.chipText(), QStringLiteral("已连接 · 00:01:01"));
-        QCOMPARE(f.model.durationText(), QStringLiteral("00:01:01"));
-        QCOMPARE(f.model.wideSubtitle(), QStringLiteral("流量已加密 · Reality"));
-        QCOMPARE(f.model.nodeBadge(), "AP");
-        QCOMPARE(f.model.latencyText(), "42ms");
+        QCOMPARE(f.model.wideTexts()->remainingText(), QStringLiteral("0 B"));
+        QCOMPARE(f.model.wideTexts()->usedText(), QStringLiteral("2.00 GB"));
+        QCOMPARE(f.model.wideTexts()->planText(), QStringLiteral("标准版"));
+        QCOMPARE(f.model.wideTexts()->memberLine(), QStringLiteral("标准版 · 到期 2026-07-31"));
+        QCOMPARE(f.model.wideTexts()->chipText(), QStringLiteral("已连接 · 00:01:01"));
+        QCOMPARE(f.model.wideTexts()->durationText(), QStringLiteral("00:01:01"));
+        QCOMPARE(f.model.wideTexts()->wideSubtitle(), QStringLiteral("流量已加密 · Reality"));
+        QCOMPARE(f.model.wideTexts()->nodeBadge(), "AP");
+        QCOMPARE(f.model.wideTexts()->latencyText(), "42ms");
         // The node request, made once for this wide layout.
         Json a = Json::parse(R"({"code":"hk1","name":"香港 01","region":"HK","description":"IPLC"})");
         Json b = Json::parse(R"({"code":"x2","name":"无区"})");
@@ -363,8 +443,8 @@ private slots:
         f.svc.facts.nodeCode = QStringLiteral("hk1");
         f.svc.notify();
         f.svc.releaseNodes();
-        QTRY_COMPARE(f.model.commonCount(), QStringLiteral("共 3 个"));
-        const QVariantList rows = f.model.commonNodes();
+        QTRY_COMPARE(f.model.wideTexts()->commonCount(), QStringLiteral("共 3 个"));
+        const QVariantList rows = f.model.wideTexts()->commonNodes();
         QCOMPARE(rows.size(), 2);
         QVERIFY(rows[0].toMap()["inUse"].toBool());
         QCOMPARE(rows[1].toMap()["badge"].toString(), QStringLiteral("··"));
@@ -383,20 +463,20 @@ private slots:
         Fixture f(1000, 800, true);
         f.svc.serviceFailure = QStringLiteral("down");
         f.svc.releaseNodes();
-        QTRY_COMPARE(f.model.commonEmptyText(), QStringLiteral("worded:down"));
+        QTRY_COMPARE(f.model.wideTexts()->commonEmptyText(), QStringLiteral("worded:down"));
     }
 
     void expiredBanner()
     {
         Fixture f;
-        QVERIFY(!f.model.showExpired());
+        QVERIFY(!f.model.narrowTexts()->showExpired());
         f.svc.sessionFacts.hasProfile = true;
         f.svc.sessionFacts.expiresAt = kNow.addSecs(-5 * 3600);
         f.svc.notify();
-        QVERIFY(!f.model.showExpired());  // less than a whole day ago
+        QVERIFY(!f.model.narrowTexts()->showExpired());  // less than a whole day ago
         f.svc.sessionFacts.expiresAt = kNow.addSecs(-30 * 3600);
         f.svc.notify();
-        QVERIFY(f.model.showExpired());
+        QVERIFY(f.model.narrowTexts()->showExpired());
     }
 
     void sparkPoints()
