@@ -12,7 +12,7 @@ namespace torvel {
 
 // Every text of the busy views shown while the tunnel connects or disconnects (narrow and wide):
 // title, pill, progress ring, elapsed time, the three steps and the log.
-class HomeBusyTexts : public PropertyPublisher {
+class HomeBusyTexts : public torvel::PropertyPublisher {  // qualified: the QML type registrar matches base classes by full name
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("part of the home model")

@@ -20,7 +20,7 @@ namespace torvel {
 // the actions of their controls, and the texts of each presentation in an object of its own
 // (narrowTexts, wideTexts, busyTexts). Every property notifies on its own and only when its value
 // changed: a rate sample touches the rate texts, a tick of the clock only the elapsed time.
-class HomeModel : public PropertyPublisher {
+class HomeModel : public torvel::PropertyPublisher {  // qualified: the QML type registrar matches base classes by full name
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(torvel::ConnectionServices *services READ services WRITE setServices NOTIFY servicesChanged)

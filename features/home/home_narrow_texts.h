@@ -10,7 +10,7 @@ namespace torvel {
 
 // Every text and flag of the narrow home layout (status pill, dial, cards, usage figures, bottom
 // button) and the routing picker's rows.
-class HomeNarrowTexts : public PropertyPublisher {
+class HomeNarrowTexts : public torvel::PropertyPublisher {  // qualified: the QML type registrar matches base classes by full name
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("part of the home model")

@@ -10,7 +10,7 @@ namespace torvel {
 
 // Every text and flag of the wide home layout: header chip, connect panel, node card, plan and
 // usage, rate chart and the common nodes (the node card's texts also serve the wide busy view).
-class HomeWideTexts : public PropertyPublisher {
+class HomeWideTexts : public torvel::PropertyPublisher {  // qualified: the QML type registrar matches base classes by full name
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("part of the home model")

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <initializer_list>
 
@@ -15,6 +16,8 @@ namespace torvel {
 // differs from what it last published, so a binding is re-evaluated only when its value changed.
 class PropertyPublisher : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the base of the home screen's view models")
 public:
     using QObject::QObject;
 
