@@ -2,66 +2,65 @@
 
 #include <QQmlEngine>
 
+#include <iterator>
+
 namespace torvel {
 
 namespace {
+
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
+
+// Every role's colour in the installed palette and in the fallback, in the roles' fixed order.
+struct RoleColors {
+    QColor TorvelPalette::*role;
+    QRgb installed;
+    QRgb fallback;
+};
+
+constexpr RoleColors kRoles[] = {
+    {&TorvelPalette::background,      0xFFF6F3FB, 0xFFF4F2FB},
+    {&TorvelPalette::backgroundAlt,   0xFFFDFCFF, 0xFFFBFAFF},
+    {&TorvelPalette::card,            0xFFFFFFFF, 0xFFFFFFFF},
+    {&TorvelPalette::accentSoft,      0xFFF7F2FF, 0xFFF6F3FF},
+    {&TorvelPalette::ink,             0xFF1A1630, 0xFF171233},
+    {&TorvelPalette::textSecondary,   0xFF4E4868, 0xFF4A4463},
+    {&TorvelPalette::textMuted,       0xFF77708F, 0xFF6A6486},
+    {&TorvelPalette::border,          0xFFEDE8F7, 0xFFE9E5F5},
+    {&TorvelPalette::subtle,          0xFFF5F1FB, 0xFFF1EEFA},
+    {&TorvelPalette::primary,         0xFF7C3AED, 0xFF6D28D9},
+    {&TorvelPalette::secondary,       0xFFA855F7, 0xFFC026D3},
+    {&TorvelPalette::blue,            0xFF7C3AED, 0xFF2563EB},
+    {&TorvelPalette::success,         0xFF12B981, 0xFF10B981},
+    {&TorvelPalette::successSoft,     0xFFE9F8F1, 0xFFE7F8F1},
+    {&TorvelPalette::successInk,      0xFF0B7A55, 0xFF0B7A55},
+    {&TorvelPalette::warning,         0xFFF59E0B, 0xFFF59E0B},
+    {&TorvelPalette::warningSoft,     0xFFFEF4E4, 0xFFFEF4E4},
+    {&TorvelPalette::warningInk,      0xFF8A5200, 0xFF8A5200},
+    {&TorvelPalette::danger,          0xFFEF4444, 0xFFEF4444},
+    {&TorvelPalette::dangerSoft,      0xFFFDECEC, 0xFFFDECEC},
+    {&TorvelPalette::dangerInk,       0xFFB91C1C, 0xFFB91C1C},
+};
+static_assert(std::size(kRoles) == TorvelPalette::roleCount);
+
+TorvelPalette paletteOf(QRgb RoleColors::*column, bool gradient)
+{
+    TorvelPalette p;
+    for (const RoleColors &r : kRoles)
+        p.*r.role = argb(r.*column);
+    p.gradient = gradient;
+    return p;
+}
+
 } // namespace
 
 TorvelPalette TorvelPalette::installed()
 {
-    TorvelPalette p;
-    p.background = argb(0xFFF6F3FB);
-    p.backgroundAlt = argb(0xFFFDFCFF);
-    p.card = argb(0xFFFFFFFF);
-    p.accentSoft = argb(0xFFF7F2FF);
-    p.ink = argb(0xFF1A1630);
-    p.textSecondary = argb(0xFF4E4868);
-    p.textMuted = argb(0xFF77708F);
-    p.border = argb(0xFFEDE8F7);
-    p.subtle = argb(0xFFF5F1FB);
-    p.primary = argb(0xFF7C3AED);
-    p.secondary = argb(0xFFA855F7);
-    p.blue = argb(0xFF7C3AED);
-    p.success = argb(0xFF12B981);
-    p.successSoft = argb(0xFFE9F8F1);
-    p.successInk = argb(0xFF0B7A55);
-    p.warning = argb(0xFFF59E0B);
-    p.warningSoft = argb(0xFFFEF4E4);
-    p.warningInk = argb(0xFF8A5200);
-    p.danger = argb(0xFFEF4444);
-    p.dangerSoft = argb(0xFFFDECEC);
-    p.dangerInk = argb(0xFFB91C1C);
-    p.gradient = true;
-    return p;
+    return paletteOf(&RoleColors::installed, true);
 }
 
 TorvelPalette TorvelPalette::fallback()
 {
-    TorvelPalette p;
-    p.background = argb(0xFFF4F2FB);
-    p.backgroundAlt = argb(0xFFFBFAFF);
-    p.card = argb(0xFFFFFFFF);
-    p.accentSoft = argb(0xFFF6F3FF);
-    p.ink = argb(0xFF171233);
-    p.textSecondary = argb(0xFF4A4463);
-    p.textMuted = argb(0xFF6A6486);
-    p.border = argb(0xFFE9E5F5);
-    p.subtle = argb(0xFFF1EEFA);
-    p.primary = argb(0xFF6D28D9);
-    p.secondary = argb(0xFFC026D3);
-    p.blue = argb(0xFF2563EB);
-    p.success = argb(0xFF10B981);
-    p.successSoft = argb(0xFFE7F8F1);
-    p.successInk = argb(0xFF0B7A55);
-    p.warning = argb(0xFFF59E0B);
-    p.warningSoft = argb(0xFFFEF4E4);
-    p.warningInk = argb(0xFF8A5200);
-    p.danger = argb(0xFFEF4444);
-    p.dangerSoft = argb(0xFFFDECEC);
-    p.dangerInk = argb(0xFFB91C1C);
-    p.gradient = false;
-    return p;
+    return paletteOf(&RoleColors::fallback, false);
 }
 
 QGradientStops TorvelPalette::brandStops() const
@@ -73,17 +72,9 @@ QGradientStops TorvelPalette::brandStops() const
 
 QColor TorvelPalette::role(int index) const
 {
-    const QColor TorvelPalette::*roles[roleCount] = {
-        &TorvelPalette::background, &TorvelPalette::backgroundAlt, &TorvelPalette::card,
-        &TorvelPalette::accentSoft, &TorvelPalette::ink, &TorvelPalette::textSecondary,
-        &TorvelPalette::textMuted, &TorvelPalette::border, &TorvelPalette::subtle,
-        &TorvelPalette::primary, &TorvelPalette::secondary, &TorvelPalette::blue,
-        &TorvelPalette::success, &TorvelPalette::successSoft, &TorvelPalette::successInk,
-        &TorvelPalette::warning, &TorvelPalette::warningSoft, &TorvelPalette::warningInk,
-        &TorvelPalette::danger, &TorvelPalette::dangerSoft, &TorvelPalette::dangerInk};
     if (index < 0 || index >= roleCount)
         return {};
-    return this->*roles[index];
+    return this->*kRoles[index].role;
 }
 
 TorvelColors::TorvelColors(QObject *parent)
