@@ -85,19 +85,32 @@ std::int64_t intParam(const Json &params, const char *key, std::int64_t fallback
     return fallback;
 }
 
-Json vlessOutbound(const TunnelConfig &config, const CoreDocumentSettings &settings)
+// The proxy outbound of `type` to the node's server (port 443 when the service gives none).
+Json serverOutbound(const char *type, const TunnelConfig &config)
 {
-    const Json &p = config.params;
     Json o = Json::object();
-    o["type"] = "vless";
+    o["type"] = type;
     o["tag"] = "proxy";
     o["server"] = str(config.host);
     o["server_port"] = config.port > 0 ? config.port : 443;
-    o["uuid"] = paramText(p, "uuid", "");
-    o["flow"] = paramText(p, "flow", "xtls-rprx-vision");
+    return o;
+}
+
+Json tlsFor(const std::string &serverName)
+{
     Json tls = Json::object();
     tls["enabled"] = true;
-    tls["server_name"] = paramText(p, "sni", str(settings.realityServerName));
+    tls["server_name"] = serverName;
+    return tls;
+}
+
+Json vlessOutbound(const TunnelConfig &config, const CoreDocumentSettings &settings)
+{
+    const Json &p = config.params;
+    Json o = serverOutbound("vless", config);
+    o["uuid"] = paramText(p, "uuid", "");
+    o["flow"] = paramText(p, "flow", "xtls-rprx-vision");
+    Json tls = tlsFor(paramText(p, "sni", str(settings.realityServerName)));
     Json utls = Json::object();
     utls["enabled"] = true;
     utls["fingerprint"] = paramText(p, "fingerprint", "chrome");
@@ -114,15 +127,9 @@ Json vlessOutbound(const TunnelConfig &config, const CoreDocumentSettings &setti
 Json hysteria2Outbound(const TunnelConfig &config)
 {
     const Json &p = config.params;
-    Json o = Json::object();
-    o["type"] = "hysteria2";
-    o["tag"] = "proxy";
-    o["server"] = str(config.host);
-    o["server_port"] = config.port > 0 ? config.port : 443;
+    Json o = serverOutbound("hysteria2", config);
     o["password"] = paramText(p, "password", "");
-    Json tls = Json::object();
-    tls["enabled"] = true;
-    tls["server_name"] = paramText(p, "sni", str(config.host));
+    Json tls = tlsFor(paramText(p, "sni", str(config.host)));
     const bool insecure = p.is_object() && p.contains("insecure") && p.at("insecure").is_boolean()
                           && p.at("insecure").get<bool>();
     tls["insecure"] = insecure;
