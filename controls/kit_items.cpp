@@ -146,20 +146,12 @@ TorvelGradient::TorvelGradient(QQuickItem *parent) : KitPaintedItem(parent)
 
 void TorvelGradient::setKind(Kind kind)
 {
-    if (kind == _kind)
-        return;
-    _kind = kind;
-    emit changed();
-    update();
+    setPainted(_kind, kind, &TorvelGradient::changed);
 }
 
 void TorvelGradient::setRadius(qreal radius)
 {
-    if (qFuzzyCompare(radius, _radius))
-        return;
-    _radius = radius;
-    emit changed();
-    update();
+    setPainted(_radius, radius, &TorvelGradient::changed);
 }
 
 void TorvelGradient::paint(QPainter *painter)
@@ -208,41 +200,22 @@ TorvelShadow::TorvelShadow(QQuickItem *parent) : KitPaintedItem(parent) {}
 
 void TorvelShadow::setColor(const QColor &c)
 {
-    if (c == _color)
-        return;
-    _color = c;
-    emit changed();
-    update();
+    setPainted(_color, c, &TorvelShadow::changed);
 }
 
 void TorvelShadow::setRadius(qreal r)
 {
-    if (qFuzzyCompare(r, _radius))
-        return;
-    _radius = r;
-    _cache = {};
-    emit changed();
-    update();
+    setPainted(_radius, r, &TorvelShadow::changed, [this] { _cache = {}; });
 }
 
 void TorvelShadow::setBlur(qreal b)
 {
-    if (qFuzzyCompare(b, _blur))
-        return;
-    _blur = b;
-    _cache = {};
-    emit changed();
-    update();
+    setPainted(_blur, b, &TorvelShadow::changed, [this] { _cache = {}; });
 }
 
 void TorvelShadow::setOffsetY(qreal o)
 {
-    if (qFuzzyCompare(o, _offsetY))
-        return;
-    _offsetY = o;
-    _cache = {};
-    emit changed();
-    update();
+    setPainted(_offsetY, o, &TorvelShadow::changed, [this] { _cache = {}; });
 }
 
 void TorvelShadow::paint(QPainter *painter)
@@ -289,21 +262,12 @@ TorvelRoundedImage::TorvelRoundedImage(QQuickItem *parent) : KitPaintedItem(pare
 
 void TorvelRoundedImage::setSource(const QUrl &url)
 {
-    if (url == _source)
-        return;
-    _source = url;
-    _image = loadKitImage(url);
-    emit sourceChanged();
-    update();
+    setPainted(_source, url, &TorvelRoundedImage::sourceChanged, [this] { _image = loadKitImage(_source); });
 }
 
 void TorvelRoundedImage::setRadius(qreal r)
 {
-    if (qFuzzyCompare(r, _radius))
-        return;
-    _radius = r;
-    emit changed();
-    update();
+    setPainted(_radius, r, &TorvelRoundedImage::changed);
 }
 
 void TorvelRoundedImage::paint(QPainter *painter)
@@ -330,29 +294,17 @@ TorvelArc::TorvelArc(QQuickItem *parent) : KitPaintedItem(parent) {}
 
 void TorvelArc::setColor(const QColor &c)
 {
-    if (c == _color)
-        return;
-    _color = c;
-    emit changed();
-    update();
+    setPainted(_color, c, &TorvelArc::changed);
 }
 
 void TorvelArc::setLineWidth(qreal w)
 {
-    if (qFuzzyCompare(w, _lineWidth))
-        return;
-    _lineWidth = w;
-    emit changed();
-    update();
+    setPainted(_lineWidth, w, &TorvelArc::changed);
 }
 
 void TorvelArc::setSpan(qreal degrees)
 {
-    if (qFuzzyCompare(degrees, _span))
-        return;
-    _span = degrees;
-    emit changed();
-    update();
+    setPainted(_span, degrees, &TorvelArc::changed);
 }
 
 void TorvelArc::paint(QPainter *painter)
@@ -377,31 +329,19 @@ TorvelIcon::TorvelIcon(QQuickItem *parent) : KitPaintedItem(parent)
 
 void TorvelIcon::setName(const QString &name)
 {
-    if (name == _name)
-        return;
-    _name = name;
-    _ready = !name.isEmpty() && QFile::exists(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
-    emit changed();
-    update();
+    setPainted(_name, name, &TorvelIcon::changed, [this] {
+        _ready = !_name.isEmpty() && QFile::exists(QStringLiteral(":/assets/icons/") + _name + QStringLiteral(".svg"));
+    });
 }
 
 void TorvelIcon::setColor(const QColor &c)
 {
-    if (c == _color)
-        return;
-    _color = c;
-    emit changed();
-    update();
+    setPainted(_color, c, &TorvelIcon::changed);
 }
 
 void TorvelIcon::setSize(qreal s)
 {
-    if (qFuzzyCompare(s, _size))
-        return;
-    _size = s;
-    setImplicitSize(s, s);
-    emit changed();
-    update();
+    setPainted(_size, s, &TorvelIcon::changed, [this] { setImplicitSize(_size, _size); });
 }
 
 void TorvelIcon::paint(QPainter *painter)
@@ -421,23 +361,16 @@ TorvelPathIcon::TorvelPathIcon(QQuickItem *parent) : KitPaintedItem(parent)
 
 void TorvelPathIcon::setPath(const QString &path)
 {
-    if (path == _path)
-        return;
-    _path = path;
-    _document = path.isEmpty() ? QByteArray()
-                               : QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                                                "<path d=\"%1\"/></svg>").arg(path.toHtmlEscaped()).toUtf8();
-    emit changed();
-    update();
+    setPainted(_path, path, &TorvelPathIcon::changed, [this] {
+        _document = _path.isEmpty() ? QByteArray()
+                                    : QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                                                     "<path d=\"%1\"/></svg>").arg(_path.toHtmlEscaped()).toUtf8();
+    });
 }
 
 void TorvelPathIcon::setColor(const QColor &c)
 {
-    if (c == _color)
-        return;
-    _color = c;
-    emit changed();
-    update();
+    setPainted(_color, c, &TorvelPathIcon::changed);
 }
 
 void TorvelPathIcon::paint(QPainter *painter)

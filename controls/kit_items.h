@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <type_traits>
+
 class QPainter;
 
 namespace torvel {
@@ -23,6 +25,24 @@ public:
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+    // The setter of a property the item paints: when `value` differs from `field` (fractions
+    // compared fuzzily) it is kept, `derive` brings what follows from it up to date, then
+    // `notify` is emitted (its readers see the new state) and the item repainted.
+    template <typename T, typename Item, typename... Derive>
+    void setPainted(T &field, const T &value, void (Item::*notify)(), Derive &&...derive)
+    {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (qFuzzyCompare(value, field))
+                return;
+        } else if (value == field) {
+            return;
+        }
+        field = value;
+        (derive(), ...);
+        (static_cast<Item *>(this)->*notify)();
+        update();
+    }
 };
 
 // Gradient fills the plain Rectangle cannot draw: the diagonal brand gradient and the radial and
