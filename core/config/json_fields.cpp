@@ -32,6 +32,20 @@ const Json *member(const Json &object, const char *key)
     throw JsonFormatError(QStringLiteral("member '%1' is not %2").arg(QLatin1String(key), QLatin1String(expected)));
 }
 
+// The member `key` converted, or nullopt when absent or null; a member of another kind than
+// `isKind` accepts is a format error naming what was `expected`.
+template <typename Convert>
+auto optMember(const Json &object, const char *key, bool (Json::*isKind)() const noexcept, const char *expected,
+               Convert convert) -> std::optional<decltype(convert(object))>
+{
+    const Json *value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!((*value).*isKind)())
+        wrongType(key, expected);
+    return convert(*value);
+}
+
 } // namespace
 
 QString toQString(const Json &textValue)
@@ -46,42 +60,22 @@ Json fromQString(const QString &text)
 
 std::optional<QString> optText(const Json &object, const char *key)
 {
-    const Json *value = member(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        wrongType(key, "a text");
-    return toQString(*value);
+    return optMember(object, key, &Json::is_string, "a text", toQString);
 }
 
 std::optional<qint64> optInt(const Json &object, const char *key)
 {
-    const Json *value = member(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_number())
-        wrongType(key, "a number");
-    return toInt(*value);
+    return optMember(object, key, &Json::is_number, "a number", toInt);
 }
 
 std::optional<bool> optBool(const Json &object, const char *key)
 {
-    const Json *value = member(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_boolean())
-        wrongType(key, "a bool");
-    return value->get<bool>();
+    return optMember(object, key, &Json::is_boolean, "a bool", [](const Json &v) { return v.get<bool>(); });
 }
 
 std::optional<Json> optObject(const Json &object, const char *key)
 {
-    const Json *value = member(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_object())
-        wrongType(key, "an object");
-    return *value;
+    return optMember(object, key, &Json::is_object, "an object", [](const Json &v) { return v; });
 }
 
 qint64 toInt(const Json &number)
