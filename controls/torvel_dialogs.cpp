@@ -100,6 +100,12 @@ QCoro::Task<QVariant> TorvelDialogs::open(QObject *context, QString name, QVaria
     co_return answer;
 }
 
+ConfirmOptions ConfirmOptions::notice(QString title, QString message, QString icon, bool danger)
+{
+    return {std::move(title), std::move(message), std::move(icon), QStringLiteral("知道了"), QStringLiteral("关闭"),
+            danger};
+}
+
 QCoro::Task<std::optional<bool>> showTorvelConfirm(QObject *context, ConfirmOptions options)
 {
     QVariantMap properties;

@@ -26,6 +26,9 @@ struct ConfirmOptions {
     QString confirmText;
     QString cancelText = QStringLiteral("取消");
     bool danger = false;
+
+    // A dialog that only tells how something ended: "知道了" to take note, "关闭" to close it.
+    static ConfirmOptions notice(QString title, QString message, QString icon, bool danger = false);
 };
 
 // A modal confirmation over the window that shows `context` (or the registered host): true on

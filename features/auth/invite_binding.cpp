@@ -18,18 +18,11 @@ QCoro::Task<bool> askAndBindInviteCode(QPointer<SessionController> session)
     const QString code = answer->toUpper();
     const std::optional<QString> failure = co_await session->bindInvite(code);
     ConfirmOptions options;
-    options.confirmText = QStringLiteral("知道了");
-    options.cancelText = QStringLiteral("关闭");
-    if (!failure) {
-        options.title = QStringLiteral("绑定成功");
-        options.message = QStringLiteral("邀请码 ") + code + QStringLiteral(" 已生效");
-        options.icon = QStringLiteral("check_circle");
-    } else {
-        options.title = QStringLiteral("绑定失败");
-        options.message = *failure;
-        options.icon = QStringLiteral("error");
-        options.danger = true;
-    }
+    if (!failure)
+        options = ConfirmOptions::notice(QStringLiteral("绑定成功"), QStringLiteral("邀请码 ") + code + QStringLiteral(" 已生效"),
+                                         QStringLiteral("check_circle"));
+    else
+        options = ConfirmOptions::notice(QStringLiteral("绑定失败"), *failure, QStringLiteral("error"), true);
     if (!session)
         co_return !failure;
     co_await showTorvelConfirm(session.data(), options);

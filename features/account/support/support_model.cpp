@@ -85,13 +85,8 @@ QCoro::Task<void> SupportModel::_newTicket()
         co_return;
     if (failure) {
         // The service's own sentence for its refusals; the failure's text for anything else.
-        ConfirmOptions options;
-        options.title = QStringLiteral("提交失败");
-        options.message = torvel::errorText(failure);
-        options.icon = QStringLiteral("error_outline");
-        options.confirmText = QStringLiteral("知道了");
-        options.cancelText = QStringLiteral("关闭");
-        options.danger = true;
+        ConfirmOptions options = ConfirmOptions::notice(QStringLiteral("提交失败"), torvel::errorText(failure),
+                                                        QStringLiteral("error_outline"), true);
         try {
             std::rethrow_exception(failure);
         } catch (const ApiException &e) {
@@ -101,13 +96,8 @@ QCoro::Task<void> SupportModel::_newTicket()
         co_await _confirm(options);
         co_return;
     }
-    ConfirmOptions options;
-    options.title = QStringLiteral("提交成功");
-    options.message = QStringLiteral("客服会在 24 小时内回复，可在本页查看进度。");
-    options.icon = QStringLiteral("check_circle");
-    options.confirmText = QStringLiteral("知道了");
-    options.cancelText = QStringLiteral("关闭");
-    co_await _confirm(options);
+    co_await _confirm(ConfirmOptions::notice(QStringLiteral("提交成功"), QStringLiteral("客服会在 24 小时内回复，可在本页查看进度。"),
+                                             QStringLiteral("check_circle")));
     if (!self)
         co_return;
     co_await _load();
