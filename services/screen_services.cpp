@@ -1,5 +1,7 @@
 #include "services/screen_services.h"
 
+#include "core/ui/follow.h"
+
 #include <QQmlEngine>
 
 namespace torvel {
@@ -24,10 +26,7 @@ ScreenServices *ScreenServices::create(QQmlEngine *, QJSEngine *)
 
 void ScreenServices::setSession(SessionController *session)
 {
-    disconnect(_sessionFollow);
-    _session = session;
-    if (session)
-        _sessionFollow = connect(session, &SessionController::changed, this, &ScreenServices::sessionChanged);
+    follow(_session, session, _sessionFollow, this, &ScreenServices::sessionChanged);
     emit sessionChanged();
 }
 
@@ -49,10 +48,7 @@ void ScreenServices::setAutoReconnect(AutoReconnect *autoReconnect)
 
 void ScreenServices::setConfig(ConfigRepository *config)
 {
-    disconnect(_configFollow);
-    _config = config;
-    if (config)
-        _configFollow = connect(config, &ConfigRepository::changed, this, &ScreenServices::configChanged);
+    follow(_config, config, _configFollow, this, &ScreenServices::configChanged);
     emit configChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "controls/external_link.h"
 #include "core/config/config_repository.h"
 #include "core/platform/open_url.h"
+#include "core/ui/follow.h"
 #include "services/screen_services.h"
 
 namespace torvel {
@@ -31,13 +32,8 @@ LegalLinks::LegalLinks(QObject *parent) : QObject(parent)
 
 void LegalLinks::setRepository(ConfigRepository *repository)
 {
-    if (repository == _repository)
-        return;
-    QObject::disconnect(_repositoryChanged);
-    _repository = repository;
-    if (_repository)
-        _repositoryChanged = connect(_repository, &ConfigRepository::changed, this, &LegalLinks::changed);
-    emit changed();
+    if (follow(_repository, repository, _repositoryChanged, this, &LegalLinks::changed))
+        emit changed();
 }
 
 QString LegalLinks::termsUrl() const

@@ -4,6 +4,7 @@
 #include "core/logging/log_categories.h"
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
+#include "core/ui/follow.h"
 #include "features/auth/invite_binding.h"
 #include "services/screen_services.h"
 
@@ -172,12 +173,8 @@ bool LoginModel::_validateAll()
 
 void LoginModel::setSession(SessionController *session)
 {
-    if (session == _session)
+    if (!follow(_session, session, _sessionConnection, this, &LoginModel::showSessionMessageLater))
         return;
-    QObject::disconnect(_sessionConnection);
-    _session = session;
-    if (_session)
-        _sessionConnection = connect(_session, &SessionController::changed, this, &LoginModel::showSessionMessageLater);
     emit sessionChanged();
     _restoreRemembered();
     showSessionMessageLater();

@@ -4,6 +4,7 @@
 #include "core/net/api_client.h"
 #include "core/net/error_wording.h"
 #include "core/session/session_controller.h"
+#include "core/ui/follow.h"
 #include "features/auth/invite_binding.h"
 #include "features/plans/commerce_format.h"
 #include "services/screen_services.h"
@@ -35,13 +36,8 @@ void InviteModel::setSession(SessionController *session)
 
 void InviteModel::setConfig(ConfigRepository *config)
 {
-    if (_config == config)
-        return;
-    QObject::disconnect(_configConnection);
-    _config = config;
-    if (_config)
-        _configConnection = connect(_config, &ConfigRepository::changed, this, &InviteModel::changed);
-    emit changed();
+    if (follow(_config, config, _configConnection, this, &InviteModel::changed))
+        emit changed();
 }
 
 ReferralConfig InviteModel::referral() const

@@ -5,6 +5,7 @@
 #include "core/net/error_wording.h"
 #include "core/platform/open_url.h"
 #include "core/session/session_controller.h"
+#include "core/ui/follow.h"
 #include "features/account/account_format.h"
 #include "features/plans/commerce_format.h"
 #include "services/screen_services.h"
@@ -47,13 +48,8 @@ PlansModel::PlansModel(QObject *parent) : QObject(parent)
 
 void PlansModel::setConfig(ConfigRepository *config)
 {
-    if (_config == config)
-        return;
-    QObject::disconnect(_configConnection);
-    _config = config;
-    if (_config)
-        _configConnection = connect(_config, &ConfigRepository::changed, this, &PlansModel::changed);
-    emit changed();
+    if (follow(_config, config, _configConnection, this, &PlansModel::changed))
+        emit changed();
 }
 
 void PlansModel::setSession(SessionController *session)
