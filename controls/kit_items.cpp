@@ -97,6 +97,22 @@ QImage loadKitImage(const QUrl &url)
     return reader.read();
 }
 
+void paintCovering(QPainter *painter, const QImage &image, const QRectF &target, qreal radius)
+{
+    if (image.isNull() || target.isEmpty())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (radius > 0)
+        painter->setClipPath(roundedPath(target, radius));
+    const QSizeF src = image.size();
+    const qreal scale = std::max(target.width() / src.width(), target.height() / src.height());
+    const QSizeF shown(target.width() / scale, target.height() / scale);
+    const QRectF source((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
+                        shown.width(), shown.height());
+    painter->drawImage(target, image, source);
+}
+
 // ---- KitPaintedItem
 
 KitPaintedItem::KitPaintedItem(QQuickItem *parent) : QQuickItem(parent)
@@ -272,20 +288,7 @@ void TorvelRoundedImage::setRadius(qreal r)
 
 void TorvelRoundedImage::paint(QPainter *painter)
 {
-    if (_image.isNull())
-        return;
-    const QRectF r(0, 0, width(), height());
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    if (_radius > 0)
-        painter->setClipPath(roundedPath(r, _radius));
-    // Cover: keep the aspect ratio, crop what overflows.
-    const QSizeF src = _image.size();
-    const qreal scale = std::max(r.width() / src.width(), r.height() / src.height());
-    const QSizeF shown(r.width() / scale, r.height() / scale);
-    const QRectF source((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
-                        shown.width(), shown.height());
-    painter->drawImage(r, _image, source);
+    paintCovering(painter, _image, QRectF(0, 0, width(), height()), _radius);
 }
 
 // ---- TorvelArc

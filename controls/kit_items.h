@@ -237,4 +237,8 @@ private:
 // Loads an image from a "qrc:" / "file:" URL or a plain resource path.
 QImage loadKitImage(const QUrl &url);
 
+// Paints `image` into `target` as a picture fills a card: scaled to cover it with its aspect
+// ratio kept, the overflow cropped evenly on both sides, clipped to corners of `radius`.
+void paintCovering(QPainter *painter, const QImage &image, const QRectF &target, qreal radius);
+
 } // namespace torvel
