@@ -461,6 +461,15 @@ CheckResult checkConfig(const std::string &path, const std::string &workDir)
         }
         return true;
     };
+    // An outbound's or endpoint's own options failed (`err`), else the resolution of its server
+    // name fails: the error is kept and the check ends.
+    auto dialerFails = [&](const json &item, std::string err, const std::string &kind, std::size_t n) {
+        if (err.empty())
+            err = checkServerResolution(doc, item, "create service: initialize " + kind + "[" + std::to_string(n) + "]: ", result);
+        if (!err.empty())
+            result.error = err;
+        return !err.empty();
+    };
     std::set<std::string> directTags;
     const json &outbounds = list(doc, "outbounds");
     for (std::size_t n = 0; n < outbounds.size(); ++n) {
@@ -470,25 +479,13 @@ CheckResult checkConfig(const std::string &path, const std::string &workDir)
             directTags.insert(str(outbounds[n], "tag", "direct"));
         if (str(outbounds[n], "type") == "wireguard" && legacyWireguardStops(result))
             return result;
-        std::string err = checkOutbound(outbounds[n], n);
-        if (err.empty())
-            err = checkServerResolution(doc, outbounds[n], "create service: initialize outbound[" + std::to_string(n) + "]: ", result);
-        if (!err.empty()) {
-            result.error = err;
+        if (dialerFails(outbounds[n], checkOutbound(outbounds[n], n), "outbound", n))
             return result;
-        }
     }
     const json &endpoints = list(doc, "endpoints");
     for (std::size_t n = 0; n < endpoints.size(); ++n) {
-        if (!addTag(endpoints[n]))
+        if (!addTag(endpoints[n]) || dialerFails(endpoints[n], checkEndpoint(endpoints[n], n), "endpoint", n))
             return result;
-        std::string err = checkEndpoint(endpoints[n], n);
-        if (err.empty())
-            err = checkServerResolution(doc, endpoints[n], "create service: initialize endpoint[" + std::to_string(n) + "]: ", result);
-        if (!err.empty()) {
-            result.error = err;
-            return result;
-        }
     }
     const json route = doc.value("route", json::object());
     const json &ruleSets = list(route, "rule_set");
