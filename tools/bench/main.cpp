@@ -286,6 +286,22 @@ QCoro::Task<qint64> connectedAgain(QPointer<TunnelController> tunnel, qint64 old
     co_return -1;
 }
 
+// Waits for the tunnel to be connected again after `what` happened in run `run`, prints
+// "<label> <milliseconds>" and lets it settle; false, with the reason on stderr, when it was not.
+QCoro::Task<bool> reportRecovery(QPointer<TunnelController> tunnel, qint64 old, QElapsedTimer clock, int run,
+                                 QString what, QString label)
+{
+    const qint64 took = co_await connectedAgain(tunnel, old, clock);
+    if (took < 0) {
+        err(QStringLiteral("run %1: not connected again after %2 (%3)")
+                .arg(QString::number(run), what, tunnel ? tunnel->errorMessage() : QString()));
+        co_return false;
+    }
+    out(label + QLatin1Char(' ') + QString::number(took));
+    co_await pauseFor(std::chrono::milliseconds(500));
+    co_return true;
+}
+
 QCoro::Task<int> recoverRuns(RootState *root, int runs)
 {
     QPointer<SessionController> session = root->session();
@@ -304,24 +320,15 @@ QCoro::Task<int> recoverRuns(RootState *root, int runs)
         QElapsedTimer clock;
         clock.start();
         emit events->resumed();
-        const qint64 resumed = co_await connectedAgain(tunnel, core, clock);
-        if (resumed < 0) {
-            err(QStringLiteral("run %1: not connected again after a resume (%2)").arg(i + 1).arg(tunnel ? tunnel->errorMessage() : QString()));
+        if (!co_await reportRecovery(tunnel, core, clock, i + 1, QStringLiteral("a resume"), QStringLiteral("RESUME_MS")))
             co_return 1;
-        }
-        out(QStringLiteral("RESUME_MS %1").arg(resumed));
-        co_await pauseFor(std::chrono::milliseconds(500));
 
         core = runningCore();
         ::kill(pid_t(core), SIGKILL);
         clock.restart();
-        const qint64 revived = co_await connectedAgain(tunnel, core, clock);
-        if (revived < 0) {
-            err(QStringLiteral("run %1: not connected again after the core was killed (%2)").arg(i + 1).arg(tunnel ? tunnel->errorMessage() : QString()));
+        if (!co_await reportRecovery(tunnel, core, clock, i + 1, QStringLiteral("the core was killed"),
+                                     QStringLiteral("KILLED_MS")))
             co_return 1;
-        }
-        out(QStringLiteral("KILLED_MS %1").arg(revived));
-        co_await pauseFor(std::chrono::milliseconds(500));
     }
     if (!tunnel || !tunnel->isConnected()) {
         err(QStringLiteral("not connected: %1").arg(tunnel ? tunnel->errorMessage() : QString()));
