@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Torvel
 
@@ -13,33 +12,15 @@ Item {
 
     implicitHeight: 56
 
-    AbstractButton {
+    RoundIconButton {
         id: back
         objectName: "pageBack"
         anchors.left: parent.left
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        width: 40
-        height: 40
-        hoverEnabled: true
+        iconName: "arrow_back"
         Accessible.name: "返回"
         onClicked: Services.navigator.back()
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
-        contentItem: Item {
-            TorvelIcon {
-                anchors.centerIn: parent
-                width: 22
-                height: 22
-                size: 22
-                name: "arrow_back"
-                color: TorvelColors.ink
-            }
-        }
-        background: Rectangle {
-            radius: 20
-            color: TorvelColors.primary
-            opacity: back.pressed ? 0.10 : back.hovered ? 0.06 : 0
-        }
     }
 
     CommerceLabel {

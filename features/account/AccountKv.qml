@@ -14,19 +14,12 @@ Rectangle {
     radius: 12
     color: TorvelColors.subtle
 
-    ColumnLayout {
+    LabeledValue {
         anchors.fill: parent
         anchors.margins: 12
-        spacing: 4
-        CommerceLabel {
-            text: root.label
-            color: TorvelColors.textMuted
-            font.pixelSize: 12
-        }
-        CommerceLabel {
-            text: root.value
-            font.pixelSize: 14
-            font.weight: Font.Bold
-        }
+        label: root.label
+        value: root.value
+        valueSize: 14
+        valueElide: Text.ElideNone
     }
 }

@@ -12,20 +12,12 @@ AccountBox {
     Layout.fillHeight: true
     implicitHeight: 96
 
-    ColumnLayout {
+    LabeledValue {
         anchors.fill: parent
         spacing: 6
-        CommerceLabel {
-            text: root.label
-            color: TorvelColors.textMuted
-            font.pixelSize: 12
-        }
-        CommerceLabel {
-            Layout.fillWidth: true
-            text: root.value
-            font.pixelSize: 22
-            font.weight: Font.ExtraBold
-            elide: Text.ElideRight
-        }
+        label: root.label
+        value: root.value
+        valueSize: 22
+        valueWeight: Font.ExtraBold
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Torvel
 
 // A bordered card with a small muted label over a large value.
@@ -10,21 +9,12 @@ CommerceCard {
 
     implicitHeight: 86
 
-    ColumnLayout {
+    LabeledValue {
         anchors.fill: parent
         anchors.margins: 16
-        spacing: 4
-        CommerceLabel {
-            text: root.label
-            color: TorvelColors.textMuted
-            font.pixelSize: 12
-        }
-        CommerceLabel {
-            Layout.fillWidth: true
-            text: root.value
-            font.pixelSize: 24
-            font.weight: Font.ExtraBold
-            elide: Text.ElideRight
-        }
+        label: root.label
+        value: root.value
+        valueSize: 24
+        valueWeight: Font.ExtraBold
     }
 }

@@ -20,32 +20,14 @@ AccountListPage {
 
     Component.onCompleted: devices.open()
 
-    AbstractButton {
+    RoundIconButton {
         id: refresh
         objectName: "refreshButton"
-        implicitWidth: 40
-        implicitHeight: 40
+        iconName: "refresh"
         enabled: !devices.loading
-        hoverEnabled: true
         onClicked: devices.load()
         ToolTip.visible: hovered
         ToolTip.text: "刷新"
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
-        contentItem: Item {
-            TorvelIcon {
-                anchors.centerIn: parent
-                width: 22
-                height: 22
-                size: 22
-                name: "refresh"
-                color: refresh.enabled ? TorvelColors.ink : TorvelColors.alpha(TorvelColors.textMuted, 0.5)
-            }
-        }
-        background: Rectangle {
-            radius: 20
-            color: TorvelColors.primary
-            opacity: refresh.pressed ? 0.10 : refresh.hovered ? 0.06 : 0
-        }
     }
 
     summary: devices.summary
