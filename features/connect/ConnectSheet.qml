@@ -144,24 +144,11 @@ ColumnLayout {
             anchors.rightMargin: 14
             spacing: 12
             TorvelIcon { name: "shield"; size: 24; color: TorvelColors.primary }
-            Column {
+            TitleOverSubtitle {
                 Layout.fillWidth: true
                 spacing: 3
-                Text {
-                    textFormat: Text.PlainText
-                    text: "VLESS + Vision + Reality"
-                    color: TorvelColors.ink
-                    font.family: TorvelTheme.fontFamily
-                    font.pixelSize: 15
-                    font.weight: Font.ExtraBold
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    text: "TLS 指纹伪装 · 抗主动探测"
-                    color: TorvelColors.textMuted
-                    font.family: TorvelTheme.fontFamily
-                    font.pixelSize: 12
-                }
+                title: "VLESS + Vision + Reality"
+                subtitle: "TLS 指纹伪装 · 抗主动探测"
             }
             TorvelIcon { name: "lock"; size: 18; color: TorvelColors.primary }
         }

@@ -47,28 +47,10 @@ AbstractButton {
                 TorvelGradient { anchors.fill: parent; radius: 10; kind: TorvelGradient.Brand }
                 FlagIcon { anchors.centerIn: parent; code: root.region; size: 14 }
             }
-            Column {
+            TitleOverSubtitle {
                 Layout.fillWidth: true
-                spacing: 2
-                Text {
-                    textFormat: Text.PlainText
-                    width: parent.width
-                    text: root.cardName
-                    elide: Text.ElideRight
-                    color: TorvelColors.ink
-                    font.family: TorvelTheme.fontFamily
-                    font.pixelSize: 15
-                    font.weight: Font.ExtraBold
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    width: parent.width
-                    text: root.cardSubtitle
-                    elide: Text.ElideRight
-                    color: TorvelColors.textMuted
-                    font.family: TorvelTheme.fontFamily
-                    font.pixelSize: 12
-                }
+                title: root.cardName
+                subtitle: root.cardSubtitle
             }
             Text {
                 objectName: "latency"
