@@ -18,63 +18,55 @@ AccountListPage {
 
     Component.onCompleted: orders.load()
 
-    rowDelegate: CommerceCard {
+    rowDelegate: ColumnCard {
         id: card
         required property orderRow modelData
         width: ListView.view.width
-        implicitHeight: column.implicitHeight + 32
 
-        ColumnLayout {
-            id: column
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 6
-
-            RowLayout {
-                Layout.fillWidth: true
-                CommerceLabel {
-                    Layout.fillWidth: true
-                    text: card.modelData.planName
-                    font.pixelSize: 15
-                    font.weight: Font.Bold
-                    elide: Text.ElideRight
-                }
-                StatusChip { chip: card.modelData.status }
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                CommerceLabel {
-                    Layout.fillWidth: true
-                    text: card.modelData.amount
-                    color: TorvelColors.blue
-                    font.pixelSize: 22
-                    font.weight: Font.ExtraBold
-                }
-                CommerceLabel {
-                    text: card.modelData.channel
-                    color: TorvelColors.textMuted
-                }
-            }
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                Layout.bottomMargin: 4
-                implicitHeight: 1
-                color: TorvelColors.border
-            }
+        RowLayout {
+            Layout.fillWidth: true
             CommerceLabel {
                 Layout.fillWidth: true
-                text: card.modelData.orderNo
-                color: TorvelColors.textSecondary
-                font.pixelSize: 12
-                elide: Text.ElideMiddle
+                text: card.modelData.planName
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                elide: Text.ElideRight
             }
+            StatusChip { chip: card.modelData.status }
+        }
+        RowLayout {
+            Layout.fillWidth: true
             CommerceLabel {
                 Layout.fillWidth: true
-                text: card.modelData.created
-                color: TorvelColors.textSecondary
-                font.pixelSize: 12
+                text: card.modelData.amount
+                color: TorvelColors.blue
+                font.pixelSize: 22
+                font.weight: Font.ExtraBold
             }
+            CommerceLabel {
+                text: card.modelData.channel
+                color: TorvelColors.textMuted
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            Layout.bottomMargin: 4
+            implicitHeight: 1
+            color: TorvelColors.border
+        }
+        CommerceLabel {
+            Layout.fillWidth: true
+            text: card.modelData.orderNo
+            color: TorvelColors.textSecondary
+            font.pixelSize: 12
+            elide: Text.ElideMiddle
+        }
+        CommerceLabel {
+            Layout.fillWidth: true
+            text: card.modelData.created
+            color: TorvelColors.textSecondary
+            font.pixelSize: 12
         }
     }
 }

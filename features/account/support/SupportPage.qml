@@ -54,47 +54,39 @@ AccountListPage {
         }
     }
 
-    rowDelegate: CommerceCard {
+    rowDelegate: ColumnCard {
         id: card
         required property ticketRow modelData
         width: ListView.view.width
-        implicitHeight: column.implicitHeight + 32
 
-        ColumnLayout {
-            id: column
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 6
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 10
-                CommerceLabel {
-                    Layout.fillWidth: true
-                    text: card.modelData.subject
-                    font.pixelSize: 15
-                    font.weight: Font.Bold
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-                StatusChip {
-                    Layout.alignment: Qt.AlignTop
-                    chip: card.modelData.status
-                }
-            }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
             CommerceLabel {
                 Layout.fillWidth: true
-                text: card.modelData.meta
-                color: TorvelColors.textMuted
-                font.pixelSize: 12
+                text: card.modelData.subject
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
             }
-            CommerceLabel {
-                Layout.fillWidth: true
-                text: card.modelData.submitted
-                color: TorvelColors.textMuted
-                font.pixelSize: 12
+            StatusChip {
+                Layout.alignment: Qt.AlignTop
+                chip: card.modelData.status
             }
+        }
+        CommerceLabel {
+            Layout.fillWidth: true
+            text: card.modelData.meta
+            color: TorvelColors.textMuted
+            font.pixelSize: 12
+        }
+        CommerceLabel {
+            Layout.fillWidth: true
+            text: card.modelData.submitted
+            color: TorvelColors.textMuted
+            font.pixelSize: 12
         }
     }
 }
