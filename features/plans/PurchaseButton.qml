@@ -34,11 +34,9 @@ AbstractButton {
             kind: TorvelGradient.Brand
             opacity: control.enabled ? 1 : 0.6
         }
-        Rectangle {
-            anchors.fill: parent
+        ButtonVeil {
+            button: control
             radius: 14
-            color: "black"
-            opacity: control.pressed ? 0.10 : control.hovered ? 0.05 : 0
         }
     }
     contentItem: CommerceLabel {

@@ -16,11 +16,9 @@ AbstractButton {
     background: Rectangle {
         radius: 12
         color: control.fill
-        Rectangle {
-            anchors.fill: parent
+        ButtonVeil {
+            button: control
             radius: 12
-            color: "black"
-            opacity: control.pressed ? 0.10 : control.hovered ? 0.05 : 0
         }
     }
     contentItem: CommerceLabel {
