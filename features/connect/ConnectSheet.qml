@@ -88,13 +88,9 @@ ColumnLayout {
                     border.width: 1
                     border.color: TorvelColors.alpha(TorvelColors.primary, 0.45)
                 }
-                contentItem: Text {
-                    textFormat: Text.PlainText
+                contentItem: ButtonText {
                     text: sheetModel.submitLabel
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
                     color: TorvelColors.primary
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Bold
                 }
@@ -105,13 +101,9 @@ ColumnLayout {
                 implicitHeight: 44
                 onClicked: sheetModel.toggleMode()
                 background: Item {}
-                contentItem: Text {
-                    textFormat: Text.PlainText
+                contentItem: ButtonText {
                     text: sheetModel.toggleLabel
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
                     color: TorvelColors.primary
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Bold
                 }

@@ -39,10 +39,8 @@ AbstractButton {
             radius: 14
         }
     }
-    contentItem: CommerceLabel {
+    contentItem: ButtonText {
         text: control.text
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
         color: "white"
         font.pixelSize: 16
         font.weight: Font.ExtraBold

@@ -21,10 +21,8 @@ AbstractButton {
             radius: 12
         }
     }
-    contentItem: CommerceLabel {
+    contentItem: ButtonText {
         text: control.text
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
         color: control.ink
         font.pixelSize: 14
         font.weight: Font.Bold
