@@ -19,6 +19,14 @@ QCoro::Task<bool> answer(bool value)
     co_return value;
 }
 
+// The client a request of the session goes through; a state failure while there is none.
+ApiClient &presentClient(ApiClient *client)
+{
+    if (!client)
+        throw StateError(QStringLiteral("no API client"));
+    return *client;
+}
+
 } // namespace
 
 SessionController::SessionController(AuthService *auth, QObject *parent)
@@ -160,10 +168,7 @@ QCoro::Task<void> SessionController::loadProfile()
     QPointer<SessionController> self(this);
     std::optional<QString> unauthorized;
     try {
-        ApiClient *client = api();
-        if (!client)
-            throw StateError(QStringLiteral("no API client"));
-        const Json me = co_await client->me();
+        const Json me = co_await presentClient(api()).me();
         if (!self)
             co_return;
         _profile = Profile::fromJson(me);
@@ -190,10 +195,7 @@ QCoro::Task<std::optional<QString>> SessionController::bindInvite(QString code)
     QPointer<SessionController> self(this);
     std::optional<QString> failure;
     try {
-        ApiClient *client = api();
-        if (!client)
-            throw StateError(QStringLiteral("no API client"));
-        co_await client->bindInviteCode(code);
+        co_await presentClient(api()).bindInviteCode(code);
     } catch (const ApiException &e) {
         failure = e.message().trimmed().isEmpty() ? userMessage(e) : e.message();
     } catch (const std::exception &e) {
