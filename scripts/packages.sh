@@ -1,6 +1,6 @@
 # Debian packages the build, the tests and the demo need. Sourced by scripts/test and scripts/demo.
 TORVEL_PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config lld
   qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-declarative-dev-tools qt6-tools-dev-tools
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
