@@ -125,15 +125,15 @@ Rectangle {
                         onItemAdded: (index, item) => (item as AbstractButton).clicked.connect(() => shell.model.selectTab(index))
                         delegate: AbstractButton {
                             id: navItem
-                            required property var modelData
+                            required property navTab modelData
                             required property int index
                             readonly property bool selected: navItem.modelData.selected
-                            objectName: "navTab_" + modelData.key
+                            objectName: "navTab_" + navItem.modelData.key
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             hoverEnabled: true
                             focusPolicy: Qt.TabFocus
-                            Accessible.name: modelData.label
+                            Accessible.name: navItem.modelData.label
                             HoverHandler { cursorShape: Qt.PointingHandCursor }
 
                             contentItem: Item {

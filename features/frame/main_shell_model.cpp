@@ -3,7 +3,6 @@
 #include "services/screen_services.h"
 
 #include <QGuiApplication>
-#include <QVariantMap>
 
 #include <algorithm>
 
@@ -11,12 +10,9 @@ namespace torvel {
 
 namespace {
 
-QVariantMap tab(const QString &key, const QString &label, const QString &icon, const QString &selectedIcon)
+NavTab tab(const QString &key, const QString &label, const QString &icon, const QString &selectedIcon)
 {
-    return QVariantMap{{QStringLiteral("key"), key},
-                       {QStringLiteral("label"), label},
-                       {QStringLiteral("icon"), icon},
-                       {QStringLiteral("selectedIcon"), selectedIcon}};
+    return {.key = key, .label = label, .icon = icon, .selectedIcon = selectedIcon};
 }
 
 } // namespace
@@ -33,6 +29,7 @@ MainShellModel::MainShellModel(QObject *parent)
     _session = ScreenServices::instance()->session();
     _tunnel = ScreenServices::instance()->tunnel();
     setConfig(ScreenServices::instance()->config());
+    _announcedTabs = tabList();
 }
 
 MainShellModel::~MainShellModel()
@@ -67,9 +64,9 @@ void MainShellModel::setConfig(ConfigRepository *config)
     QObject::disconnect(_configConnection);
     _config = config;
     if (_config)
-        _configConnection = connect(_config, &ConfigRepository::changed, this, &MainShellModel::changed);
+        _configConnection = connect(_config, &ConfigRepository::changed, this, &MainShellModel::_announceTabs);
     emit servicesChanged();
-    emit changed();
+    _announceTabs();
 }
 
 void MainShellModel::setActive(bool active)
@@ -149,19 +146,22 @@ QString MainShellModel::welfareTitle() const
 
 QVariantList MainShellModel::tabs() const
 {
-    QVariantList list{
+    QVariantList list;
+    for (const NavTab &entry : tabList())
+        list.append(QVariant::fromValue(entry));
+    return list;
+}
+
+QList<NavTab> MainShellModel::tabList() const
+{
+    QList<NavTab> list{
         tab(QStringLiteral("home"), QStringLiteral("首页"), QStringLiteral("homeOutlined"), QStringLiteral("home")),
         tab(QStringLiteral("nodes"), QStringLiteral("节点"), QStringLiteral("globeOutlined"), QStringLiteral("globe")),
     };
     if (welfareShown())
         list.append(tab(QStringLiteral("welfare"), welfareTitle(), QStringLiteral("giftOutlined"), QStringLiteral("gift")));
     list.append(tab(QStringLiteral("account"), QStringLiteral("我的"), QStringLiteral("personOutlined"), QStringLiteral("person")));
-    const int current = std::clamp(_selectedIndex, 0, int(list.size()) - 1);
-    for (int i = 0; i < list.size(); ++i) {
-        QVariantMap entry = list.at(i).toMap();
-        entry.insert(QStringLiteral("selected"), i == current);
-        list[i] = entry;
-    }
+    list[std::clamp(_selectedIndex, 0, int(list.size()) - 1)].selected = true;
     return list;
 }
 
@@ -172,7 +172,7 @@ int MainShellModel::currentIndex() const
 
 QString MainShellModel::currentKey() const
 {
-    return tabs().at(currentIndex()).toMap().value(QStringLiteral("key")).toString();
+    return tabList().at(currentIndex()).key;
 }
 
 int MainShellModel::currentPage() const
@@ -185,11 +185,21 @@ int MainShellModel::currentPage() const
 void MainShellModel::selectTab(int index)
 {
     _selectedIndex = std::clamp(index, 0, accountIndex());
-    emit changed();
+    _announceTabs();
     if (_selectedIndex == 1)
         emit reloadNodesRequested();
     if (_selectedIndex == accountIndex() && _session)
         _session->requestProfile();
+}
+
+void MainShellModel::_announceTabs()
+{
+    QList<NavTab> tabs = tabList();
+    if (tabs == _announcedTabs && _selectedIndex == _announcedIndex)
+        return;
+    _announcedTabs = std::move(tabs);
+    _announcedIndex = _selectedIndex;
+    emit changed();
 }
 
 void MainShellModel::_refreshProfile()

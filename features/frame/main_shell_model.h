@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,9 +15,30 @@
 
 namespace torvel {
 
+// One tab of the navigation bar: its page's key, its label and the icon drawn plain and selected.
+struct NavTab {
+    Q_GADGET
+    QML_VALUE_TYPE(navTab)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(QString selectedIcon MEMBER selectedIcon)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    QString key;
+    QString label;
+    QString icon;
+    QString selectedIcon;
+    bool selected = false;
+
+    bool operator==(const NavTab &) const = default;
+};
+
 // The signed-in frame's behaviour: which tabs exist (the welfare tab only when the
 // configuration offers promotions), which one is shown, what selecting a tab triggers, and
-// keeping the account profile fresh while the shell is shown.
+// keeping the account profile fresh while the shell is shown. `changed` fires only when one of
+// its values did change, not on every configuration refresh or repeated tap.
 class MainShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +49,7 @@ class MainShellModel : public QObject {
     // exactly as long.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
     Q_PROPERTY(int refreshIntervalMs READ refreshIntervalMs WRITE setRefreshIntervalMs NOTIFY changed)
-    // [{key, label, icon, selectedIcon, selected}] in display order.
+    // One navTab per tab, in display order.
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
     Q_PROPERTY(bool welfareShown READ welfareShown NOTIFY changed)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
@@ -55,6 +77,7 @@ public:
     void setRefreshIntervalMs(int ms);
 
     QVariantList tabs() const;
+    QList<NavTab> tabList() const;
     bool welfareShown() const;
     QString welfareTitle() const;
     int selectedIndex() const { return _selectedIndex; }
@@ -87,6 +110,8 @@ private:
     void startWatching();
     void stopWatching();
     void _followWindow();
+    // Emits `changed` when the tabs or the selection differ from what was last announced.
+    void _announceTabs();
 
     QPointer<SessionController> _session;
     QPointer<TunnelController> _tunnel;
@@ -98,6 +123,8 @@ private:
     bool _active = false;
     int _refreshIntervalMs = 30000;
     int _selectedIndex = 0;
+    QList<NavTab> _announcedTabs;
+    int _announcedIndex = 0;
     std::optional<TunnelState> _lastTunnelState;
 };
 

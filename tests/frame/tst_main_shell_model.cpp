@@ -30,9 +30,33 @@ QStringList keys(const QVariantList &tabs)
 {
     QStringList out;
     for (const QVariant &t : tabs)
-        out << t.toMap().value(QStringLiteral("key")).toString();
+        out << t.value<NavTab>().key;
     return out;
 }
+
+// A frame on a signed-in session whose configuration offers promotions (the welfare tab shown).
+struct PromotingShell {
+    TunnelRig rig;
+    QTemporaryDir cacheDir;
+    ConfigCache cache{cacheDir.path()};
+    ConfigRepository repo{&rig.api, cache};
+    MainShellModel model;
+
+    PromotingShell()
+    {
+        cache.save(3, QStringLiteral("e3"), QString::fromStdString(welfareDocument(3, true, true).dump()));
+        QCoro::waitFor(repo.bootstrap());
+        model.setConfig(&repo);
+        model.setSession(rig.session.get());
+    }
+
+    // The service answers with `document` and the repository refreshes from it.
+    void refreshWith(const Json &document)
+    {
+        rig.server.on("GET", "/v1/config", FixtureResponse::envelope(document));
+        QCoro::waitFor(repo.refresh());
+    }
+};
 
 } // namespace
 
@@ -73,19 +97,11 @@ private slots:
     void tabsFollowTheConfigurationAndTheIndexIsHeld()
     {
         Watchdog watchdog;
-        TunnelRig rig;
-        QTemporaryDir cacheDir;
-        ConfigCache cache(cacheDir.path());
-        cache.save(3, QStringLiteral("e3"), QString::fromStdString(welfareDocument(3, true, true).dump()));
-        ConfigRepository repo(&rig.api, cache);
-        QCoro::waitFor(repo.bootstrap());
-
-        MainShellModel m;
-        m.setConfig(&repo);
-        m.setSession(rig.session.get());
+        PromotingShell shell;
+        MainShellModel &m = shell.model;
         QVERIFY(m.welfareShown());
         QCOMPARE(keys(m.tabs()), (QStringList{"home", "nodes", "welfare", "account"}));
-        QCOMPARE(m.tabs().at(2).toMap().value("label").toString(), QStringLiteral("活动"));
+        QCOMPARE(m.tabs().at(2).value<NavTab>().label, QStringLiteral("活动"));
         QCOMPARE(m.accountIndex(), 3);
         // The home screen's account shortcut opens "我的", not the welfare tab.
         m.openAccount();
@@ -94,16 +110,45 @@ private slots:
 
         // A refreshed document without promotions removes the tab; the selection falls back to
         // the last tab, which is "我的" again.
-        rig.server.on("GET", "/v1/config", FixtureResponse::envelope(welfareDocument(4, true, false)));
         QSignalSpy changed(&m, &MainShellModel::changed);
-        QCoro::waitFor(repo.refresh());
+        shell.refreshWith(welfareDocument(4, true, false));
         QVERIFY(changed.count() >= 1);
         QVERIFY(!m.welfareShown());
         QCOMPARE(keys(m.tabs()), (QStringList{"home", "nodes", "account"}));
         QCOMPARE(m.accountIndex(), 2);
         QCOMPARE(m.currentIndex(), 2);
         QCOMPARE(m.currentKey(), QStringLiteral("account"));
-        QCOMPARE(m.tabs().at(2).toMap().value("label").toString(), QStringLiteral("我的"));
+        QCOMPARE(m.tabs().at(2).value<NavTab>().label, QStringLiteral("我的"));
+    }
+
+    // A refresh that leaves the tabs as they were, a tap on the tab already shown and settings set
+    // to what they are change nothing on screen: `changed` stays quiet. Real changes still fire it.
+    void changedFiresOnlyForARealChange()
+    {
+        Watchdog watchdog;
+        PromotingShell shell;
+        MainShellModel &m = shell.model;
+        m.selectTab(1);
+        QSignalSpy changed(&m, &MainShellModel::changed);
+        QSignalSpy reloads(&m, &MainShellModel::reloadNodesRequested);
+
+        QSignalSpy configChanged(&shell.repo, &ConfigRepository::changed);
+        shell.refreshWith(welfareDocument(4, true, true));
+        QVERIFY(configChanged.count() >= 1);
+        m.selectTab(1);
+        m.setConfig(&shell.repo);
+        m.setActive(false);
+        m.setRefreshIntervalMs(m.refreshIntervalMs());
+        QCOMPARE(changed.count(), 0);
+        // The repeated tap still asks the nodes tab to reload.
+        QCOMPARE(reloads.count(), 1);
+
+        m.selectTab(2);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(m.currentKey(), QStringLiteral("welfare"));
+        shell.refreshWith(welfareDocument(5, true, false));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(m.currentKey(), QStringLiteral("account"));
     }
 
     void selectingTabsReloadsNodesAndFetchesTheProfile()
