@@ -1,4 +1,4 @@
-// Delegates and inline components read the page's model by id and the item maps by key.
+// Delegates and inline components read the page's model by id.
 // qmllint disable unqualified deferred-property-id
 import QtQuick
 import QtQuick.Controls.Basic
@@ -50,7 +50,8 @@ Item {
 
     // A small tinted tile with the item's picture, or its icon when there is none.
     component ItemTile: Rectangle {
-        property var item: ({})
+        id: tile
+        property welfareRow item
         property int tileSize: 38
         width: tileSize
         height: tileSize
@@ -59,15 +60,15 @@ Item {
         WelfareImage {
             id: tileImage
             anchors.fill: parent
-            radius: parent.radius
-            source: parent.item.image
+            radius: tile.radius
+            source: tile.item.image
         }
         TorvelIcon {
             anchors.centerIn: parent
             visible: !tileImage.ready
-            name: parent.item.iconName
+            name: tile.item.iconName
             color: TorvelColors.blue
-            size: Math.round(parent.tileSize * 0.55)
+            size: Math.round(tile.tileSize * 0.55)
             width: size
             height: size
         }
@@ -76,7 +77,7 @@ Item {
     // One banner: picture (or the brand gradient), badge, title, subtitle and "立即参与".
     component BannerCard: Item {
         id: card
-        property var item: ({})
+        property welfareRow item
         TorvelGradient {
             anchors.fill: parent
             radius: 16
@@ -248,7 +249,7 @@ Item {
                         spacing: 8
                         model: welfare.banners
                         delegate: BannerCard {
-                            required property var modelData
+                            required property welfareRow modelData
                             width: pager.width
                             height: 92
                             item: modelData
@@ -301,7 +302,7 @@ Item {
                             Item {
                                 id: cell
                                 objectName: "welfareIcon"
-                                required property var modelData
+                                required property welfareRow modelData
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
                                 Layout.preferredHeight: width / 0.9
@@ -360,7 +361,7 @@ Item {
                             Item {
                                 id: row
                                 objectName: "welfareLink"
-                                required property var modelData
+                                required property welfareRow modelData
                                 required property int index
                                 Layout.fillWidth: true
                                 implicitHeight: 62

@@ -6,21 +6,21 @@ namespace torvel {
 
 namespace {
 
-QVariantList itemMaps(const QList<WelfareItem> &items)
+QVariantList itemRows(const QList<WelfareItem> &items)
 {
-    QVariantList maps;
+    QVariantList rows;
     for (const WelfareItem &item : items) {
-        maps.append(QVariantMap{
-            {QStringLiteral("title"), item.title},
-            {QStringLiteral("subtitle"), item.subtitle},
-            {QStringLiteral("image"), ConfigInput::imageSource(item.image)},
-            {QStringLiteral("iconName"), welfareIcon(item.icon)},
-            {QStringLiteral("url"), item.url},
-            {QStringLiteral("badge"), item.badge},
-            {QStringLiteral("tappable"), !item.url.isEmpty()},
-        });
+        rows.append(QVariant::fromValue(WelfareRow{
+            .title = item.title,
+            .subtitle = item.subtitle,
+            .image = ConfigInput::imageSource(item.image),
+            .iconName = welfareIcon(item.icon),
+            .url = item.url,
+            .badge = item.badge,
+            .tappable = !item.url.isEmpty(),
+        }));
     }
-    return maps;
+    return rows;
 }
 
 } // namespace
@@ -46,9 +46,9 @@ void WelfarePageModel::_rebuild()
     }
     _title = welfare.title;
     _subtitle = welfare.subtitle;
-    _banners = itemMaps(welfare.banners);
-    _icons = itemMaps(welfare.icons);
-    _links = itemMaps(welfare.links);
+    _banners = itemRows(welfare.banners);
+    _icons = itemRows(welfare.icons);
+    _links = itemRows(welfare.links);
     if (_currentBanner >= _banners.size())
         _currentBanner = 0;
     emit changed();

@@ -9,9 +9,34 @@
 
 namespace torvel {
 
+// One banner, icon or link of the welfare page as its card, cell or row shows it.
+struct WelfareRow {
+    Q_GADGET
+    QML_VALUE_TYPE(welfareRow)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(QString image MEMBER image)
+    Q_PROPERTY(QString iconName MEMBER iconName)
+    Q_PROPERTY(QString url MEMBER url)
+    Q_PROPERTY(QString badge MEMBER badge)
+    Q_PROPERTY(bool tappable MEMBER tappable)
+
+public:
+    QString title;
+    QString subtitle;
+    // A loadable address, or empty: the tile shows its icon instead.
+    QString image;
+    QString iconName;
+    QString url;
+    QString badge;
+    // Has a target to open.
+    bool tappable = false;
+
+    bool operator==(const WelfareRow &) const = default;
+};
+
 // What the welfare page shows, rebuilt from the configuration's welfare section on every change.
-// Items reach QML as maps: title, subtitle, image (a loadable address or empty), iconName,
-// url, badge, tappable.
+// Banners, icons and links reach QML as welfareRows.
 class WelfarePageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

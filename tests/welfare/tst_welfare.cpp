@@ -136,7 +136,7 @@ void TestWelfare::missingIconIsTheGift()
 {
     WelfarePageModel model;
     model.setConfig(QVariant::fromValue(configWith(R"({"links": [{"title": "常见问题"}]})")));
-    QCOMPARE(model.links().first().toMap().value("iconName").toString(), QStringLiteral("card_giftcard"));
+    QCOMPARE(model.links().first().value<WelfareRow>().iconName, QStringLiteral("card_giftcard"));
 }
 
 void TestWelfare::dots_data()
@@ -181,11 +181,11 @@ void TestWelfare::onlyLinks()
     QVERIFY(model.dotWidths().isEmpty());
     QCOMPARE(model.title(), QStringLiteral("活动中心"));
     QCOMPARE(model.links().size(), 2);
-    const QVariantMap first = model.links().first().toMap();
-    QCOMPARE(first.value("title").toString(), QStringLiteral("常见问题"));
-    QCOMPARE(first.value("subtitle").toString(), QStringLiteral("连接与账号"));
-    QCOMPARE(first.value("iconName").toString(), QStringLiteral("description"));
-    QCOMPARE(first.value("tappable").toBool(), true);
+    const WelfareRow first = model.links().first().value<WelfareRow>();
+    QCOMPARE(first.title, QStringLiteral("常见问题"));
+    QCOMPARE(first.subtitle, QStringLiteral("连接与账号"));
+    QCOMPARE(first.iconName, QStringLiteral("description"));
+    QCOMPARE(first.tappable, true);
 }
 
 void TestWelfare::itemsWithoutTitleOrImage()
@@ -198,10 +198,10 @@ void TestWelfare::itemsWithoutTitleOrImage()
     // The picture-only banner stays (without title text); the others are dropped, so the
     // icon and link lists count as empty.
     QCOMPARE(model.banners().size(), 1);
-    const QVariantMap banner = model.banners().first().toMap();
-    QCOMPARE(banner.value("title").toString(), QString());
-    QCOMPARE(banner.value("image").toString(), QStringLiteral("https://img.example.test/b.png"));
-    QCOMPARE(banner.value("iconName").toString(), QStringLiteral("card_giftcard"));
+    const WelfareRow banner = model.banners().first().value<WelfareRow>();
+    QCOMPARE(banner.title, QString());
+    QCOMPARE(banner.image, QStringLiteral("https://img.example.test/b.png"));
+    QCOMPARE(banner.iconName, QStringLiteral("card_giftcard"));
     QVERIFY(model.icons().isEmpty());
     QVERIFY(model.links().isEmpty());
     QVERIFY(model.hasContent());
@@ -235,7 +235,7 @@ void TestWelfare::iconCountAndPictures()
     QCOMPARE(model.iconCountText(), QStringLiteral("共 4 个"));
     QStringList images;
     for (const QVariant &item : model.icons())
-        images << item.toMap().value("image").toString();
+        images << item.value<WelfareRow>().image;
     QCOMPARE(images, (QStringList{"http://127.0.0.1:1/w.png", "file:///tmp/w.png", "", ""}));
 }
 
