@@ -104,7 +104,7 @@ Item {
                     Repeater {
                         model: account.infoRows
                         delegate: AccountInfoRow {
-                            required property var modelData
+                            required property infoRow modelData
                             Layout.fillWidth: true
                             label: modelData.label
                             value: modelData.value

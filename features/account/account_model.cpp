@@ -16,10 +16,9 @@ namespace {
 
 const QString kNone = QStringLiteral("—");
 
-QVariantMap infoRow(const QString &label, const QString &value, bool attention = false, bool good = false)
+QVariant infoRow(const QString &label, const QString &value, bool attention = false, bool good = false)
 {
-    return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value},
-            {QStringLiteral("attention"), attention}, {QStringLiteral("good"), good}};
+    return QVariant::fromValue(InfoRow{.label = label, .value = value, .attention = attention, .good = good});
 }
 
 } // namespace

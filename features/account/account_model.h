@@ -17,6 +17,25 @@
 
 namespace torvel {
 
+// One line of the subscription card: a label and its value; `attention` words a missing plan,
+// `good` an unlimited allowance.
+struct InfoRow {
+    Q_GADGET
+    QML_VALUE_TYPE(infoRow)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString value MEMBER value)
+    Q_PROPERTY(bool attention MEMBER attention)
+    Q_PROPERTY(bool good MEMBER good)
+
+public:
+    QString label;
+    QString value;
+    bool attention = false;
+    bool good = false;
+
+    bool operator==(const InfoRow &) const = default;
+};
+
 // The account tab: who is signed in, the subscription and the month's traffic from the profile,
 // and the sign-out. Keeps no state of its own: every text is recomputed from the session.
 class AccountModel : public QObject {
@@ -31,7 +50,7 @@ class AccountModel : public QObject {
     Q_PROPERTY(QString nameLine READ nameLine NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
     Q_PROPERTY(bool statusAttention READ statusAttention NOTIFY changed)
-    // [{label, value, attention, good}] of the subscription card.
+    // One infoRow per line of the subscription card.
     Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY changed)
     // Desktop layout.
     Q_PROPERTY(QString deskAvatarLetter READ deskAvatarLetter NOTIFY changed)

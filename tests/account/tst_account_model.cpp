@@ -29,11 +29,11 @@ Json me(const QString &plan, qint64 quota, qint64 used, qint64 devicesUsed, qint
                 {"devices", {{"used", devicesUsed}, {"limit", limit}}}};
 }
 
-QVariantMap rowOf(const AccountModel &model, const QString &label)
+InfoRow rowOf(const AccountModel &model, const QString &label)
 {
     for (const QVariant &row : model.infoRows())
-        if (row.toMap().value(QStringLiteral("label")) == label)
-            return row.toMap();
+        if (row.value<InfoRow>().label == label)
+            return row.value<InfoRow>();
     return {};
 }
 
@@ -118,11 +118,11 @@ private slots:
         QCOMPARE(model.statusLine(), QStringLiteral("季卡会员 · 设备 2/5"));
         QVERIFY(!model.statusAttention());
         const QString expiry = account::dateText(fx.session->profile()->expiresAt.value());
-        QCOMPARE(rowOf(model, "当前套餐").value("value").toString(), QStringLiteral("季卡"));
-        QCOMPARE(rowOf(model, "到期时间").value("value").toString(), expiry);
-        QCOMPARE(rowOf(model, "本月已用").value("value").toString(), QStringLiteral("700 MB"));
-        QCOMPARE(rowOf(model, "剩余流量").value("value").toString(), QStringLiteral("99.32 GB"));
-        QVERIFY(!rowOf(model, "剩余流量").value("good").toBool());
+        QCOMPARE(rowOf(model, "当前套餐").value, QStringLiteral("季卡"));
+        QCOMPARE(rowOf(model, "到期时间").value, expiry);
+        QCOMPARE(rowOf(model, "本月已用").value, QStringLiteral("700 MB"));
+        QCOMPARE(rowOf(model, "剩余流量").value, QStringLiteral("99.32 GB"));
+        QVERIFY(!rowOf(model, "剩余流量").good);
         // Desktop.
         QCOMPARE(model.deskAvatarLetter(), QStringLiteral("A"));
         QCOMPARE(model.deskStatusLine(), QStringLiteral("季卡会员 · 设备 2/5"));
@@ -147,10 +147,10 @@ private slots:
         QCOMPARE(model.statusLine(), QStringLiteral("未购买套餐"));
         QVERIFY(model.statusAttention());
         QVERIFY(!model.hasPlan());
-        QCOMPARE(rowOf(model, "当前套餐").value("value").toString(), QStringLiteral("未购买套餐"));
-        QVERIFY(rowOf(model, "当前套餐").value("attention").toBool());
+        QCOMPARE(rowOf(model, "当前套餐").value, QStringLiteral("未购买套餐"));
+        QVERIFY(rowOf(model, "当前套餐").attention);
         for (const char *label : {"到期时间", "本月已用", "剩余流量"})
-            QCOMPARE(rowOf(model, label).value("value").toString(), QStringLiteral("—"));
+            QCOMPARE(rowOf(model, label).value, QStringLiteral("—"));
         QCOMPARE(model.deskRemainingText(), QStringLiteral("不限量"));
         QCOMPARE(model.usedText(), QStringLiteral("—"));
         QCOMPARE(model.deskExpiryText(), QStringLiteral("—"));
@@ -167,9 +167,9 @@ private slots:
         fx.signIn(me(QStringLiteral("年卡"), 0, 5 * GiB, 1, 0, nullptr));
         AccountModel model;
         model.setSession(fx.session.get());
-        QCOMPARE(rowOf(model, "剩余流量").value("value").toString(), QStringLiteral("不限量"));
-        QVERIFY(rowOf(model, "剩余流量").value("good").toBool());
-        QCOMPARE(rowOf(model, "到期时间").value("value").toString(), QStringLiteral("—"));
+        QCOMPARE(rowOf(model, "剩余流量").value, QStringLiteral("不限量"));
+        QVERIFY(rowOf(model, "剩余流量").good);
+        QCOMPARE(rowOf(model, "到期时间").value, QStringLiteral("—"));
         // Device limit 0: no device part in the compact line, "/0" on the desktop card.
         QCOMPARE(model.statusLine(), QStringLiteral("年卡会员"));
         QCOMPARE(model.deskStatusLine(), QStringLiteral("年卡会员 · 设备 1/0"));
@@ -180,7 +180,7 @@ private slots:
         SessionFixture over;
         over.signIn(me(QStringLiteral("月卡"), 100, 150, 1, 3));
         model.setSession(over.session.get());
-        QCOMPARE(rowOf(model, "剩余流量").value("value").toString(), QStringLiteral("0 B"));
+        QCOMPARE(rowOf(model, "剩余流量").value, QStringLiteral("0 B"));
         QCOMPARE(model.deskRemainingText(), QStringLiteral("0 B"));
     }
 
