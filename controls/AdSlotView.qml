@@ -1,4 +1,4 @@
-// Delegates and inline components read the page's model by id and the item maps by key.
+// Delegates and inline components read the page's model by id.
 // qmllint disable unqualified deferred-property-id
 import QtQuick
 import QtQuick.Controls.Basic
@@ -17,15 +17,15 @@ Item {
     property real inset: 0
 
     readonly property alias model: slot
-    // The banner's item as a plain object (its members are read by key).
-    readonly property var firstItem: slot.first
+    // The banner's item.
+    readonly property adSlotItem firstItem: slot.first
 
     visible: slot.visible
     implicitWidth: visible ? card.implicitWidth + 2 * inset : 0
     implicitHeight: visible ? card.implicitHeight + 2 * inset : 0
 
     // The landing dialog: the item's title, its landing address, "取消" and "继续访问".
-    function openLanding(item) {
+    function openLanding(item: adSlotItem) {
         TorvelDialogs.showTorvelConfirm(view, { title: item.title, message: item.url, icon: "open_in_new", confirmText: "继续访问", cancelText: "取消" }).then(answer => slot.landingAnswered(answer, item.url))
     }
 
@@ -56,19 +56,20 @@ Item {
 
     // A rounded tile in the item's colour with the first character of its title.
     component GlyphTile: Rectangle {
-        property var item: ({})
+        id: tile
+        property adSlotItem item
         property int tileSize: 46
         implicitWidth: tileSize
         implicitHeight: tileSize
         radius: tileSize * 0.28
-        color: item.tileColor ?? "transparent"
+        color: tile.item.tileColor
         Text {
             textFormat: Text.PlainText
             anchors.centerIn: parent
-            text: parent.item.glyph ?? ""
+            text: tile.item.glyph
             color: TorvelColors.blue
             font.family: TorvelTheme.fontFamily
-            font.pixelSize: Math.round(parent.tileSize * 0.44)
+            font.pixelSize: Math.round(tile.tileSize * 0.44)
             font.weight: Font.ExtraBold
         }
     }
@@ -106,7 +107,7 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    text: view.firstItem.title ?? ""
+                    text: view.firstItem.title
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: TorvelColors.ink
@@ -117,8 +118,8 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    visible: view.firstItem.hasSubtitle ?? false
-                    text: view.firstItem.subtitle ?? ""
+                    visible: view.firstItem.hasSubtitle
+                    text: view.firstItem.subtitle
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                     maximumLineCount: 2
@@ -165,12 +166,12 @@ Item {
                     AbstractButton {
                         id: cell
                         objectName: "adCell"
-                        required property var modelData
+                        required property adSlotItem modelData
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         implicitHeight: cellColumn.implicitHeight
                         Accessible.role: Accessible.Button
-                        Accessible.name: modelData.accessibleName
+                        Accessible.name: cell.modelData.accessibleName
                         onClicked: view.openLanding(cell.modelData)
                         background: null
                         contentItem: ColumnLayout {

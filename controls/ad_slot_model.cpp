@@ -47,17 +47,25 @@ void AdSlotModel::_rebuild()
     _iconGrid = slot.renderer == u"icon_grid";
     _items.clear();
     for (const AdItem &item : slot.items) {
-        _items.append(QVariantMap{
-            {QStringLiteral("title"), item.title},
-            {QStringLiteral("subtitle"), item.subtitle.value_or(QString())},
-            {QStringLiteral("hasSubtitle"), item.subtitle.has_value()},
-            {QStringLiteral("glyph"), firstCharacter(item.title)},
-            {QStringLiteral("tileColor"), _parseColor(item.bgColor).value_or(kSurfaceTint)},
-            {QStringLiteral("accessibleName"), QStringLiteral("广告：") + item.title},
-            {QStringLiteral("url"), item.url},
+        _items.append(AdSlotItem{
+            .title = item.title,
+            .subtitle = item.subtitle.value_or(QString()),
+            .hasSubtitle = item.subtitle.has_value(),
+            .glyph = firstCharacter(item.title),
+            .tileColor = _parseColor(item.bgColor).value_or(kSurfaceTint),
+            .accessibleName = QStringLiteral("广告：") + item.title,
+            .url = item.url,
         });
     }
     emit changed();
+}
+
+QVariantList AdSlotModel::items() const
+{
+    QVariantList list;
+    for (const AdSlotItem &item : _items)
+        list.append(QVariant::fromValue(item));
+    return list;
 }
 
 void AdSlotModel::landingAnswered(const QVariant &answer, const QString &url) const

@@ -12,9 +12,36 @@
 
 namespace torvel {
 
-// One advertising slot of the configuration as the ad slot draws it. Items reach QML as maps:
-// title, subtitle, hasSubtitle, glyph (first whole character of the title), tileColor,
-// accessibleName ("广告：" + title), url.
+// One advertised item as its tile or the banner card shows it.
+struct AdSlotItem {
+    Q_GADGET
+    QML_VALUE_TYPE(adSlotItem)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(bool hasSubtitle MEMBER hasSubtitle)
+    Q_PROPERTY(QString glyph MEMBER glyph)
+    Q_PROPERTY(QColor tileColor MEMBER tileColor)
+    Q_PROPERTY(QString accessibleName MEMBER accessibleName)
+    Q_PROPERTY(QString url MEMBER url)
+
+public:
+    QString title;
+    QString subtitle;
+    // The operator gave a subtitle, even an empty one.
+    bool hasSubtitle = false;
+    // The first whole character of the title.
+    QString glyph;
+    QColor tileColor = Qt::transparent;
+    // "广告：" + title.
+    QString accessibleName;
+    // The landing address.
+    QString url;
+
+    bool operator==(const AdSlotItem &) const = default;
+};
+
+// One advertising slot of the configuration as the ad slot draws it; its items reach QML as
+// adSlotItems.
 class AdSlotModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -25,7 +52,8 @@ class AdSlotModel : public QObject {
     // true: the row of icon tiles; false: the banner card with the first item.
     Q_PROPERTY(bool iconGrid READ iconGrid NOTIFY changed)
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
-    Q_PROPERTY(QVariantMap first READ first NOTIFY changed)
+    // The banner card's item; an empty one while the slot has none.
+    Q_PROPERTY(torvel::AdSlotItem first READ first NOTIFY changed)
     Q_PROPERTY(QString label READ label NOTIFY changed)
 
 public:
@@ -38,8 +66,8 @@ public:
 
     bool isVisible() const { return _visible; }
     bool iconGrid() const { return _iconGrid; }
-    QVariantList items() const { return _items; }
-    QVariantMap first() const { return _items.isEmpty() ? QVariantMap() : _items.first().toMap(); }
+    QVariantList items() const;
+    AdSlotItem first() const { return _items.value(0); }
     QString label() const { return _label; }
 
     // After the landing dialog: "继续访问" (true) opens the advertised page in the browser, since
@@ -61,7 +89,7 @@ private:
     QString _slotId = QStringLiteral("home_banner");
     bool _visible = false;
     bool _iconGrid = false;
-    QVariantList _items;
+    QList<AdSlotItem> _items;
     QString _label = QStringLiteral("广告");
 };
 

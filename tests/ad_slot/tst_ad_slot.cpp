@@ -97,8 +97,8 @@ void TestAdSlot::rendererChoice()
     QCOMPARE(model.iconGrid(), iconGrid);
     // Every item in order for the icon row; the banner card draws the first.
     QCOMPARE(model.items().size(), 3);
-    QCOMPARE(model.first().value("title").toString(), QStringLiteral("年卡"));
-    QCOMPARE(model.items()[2].toMap().value("title").toString(), QStringLiteral("影视"));
+    QCOMPARE(model.first().title, QStringLiteral("年卡"));
+    QCOMPARE(model.items()[2].value<AdSlotItem>().title, QStringLiteral("影视"));
 }
 
 void TestAdSlot::parseColor_data()
@@ -145,7 +145,7 @@ void TestAdSlot::tileColours()
            {"title": "C", "bg_color": "#7C3AED00"}, {"title": "D"})"))));
     QStringList colours;
     for (const QVariant &item : model.items())
-        colours << item.toMap().value("tileColor").value<QColor>().name(QColor::HexArgb).toUpper();
+        colours << item.value<AdSlotItem>().tileColor.name(QColor::HexArgb).toUpper();
     QCOMPARE(colours, (QStringList{"#FF7C3AED", "#FFF6F3FF", "#FFF6F3FF", "#FFF6F3FF"}));
 }
 
@@ -176,21 +176,21 @@ void TestAdSlot::itemWithoutTitle()
     AdSlotModel model;
     model.setConfig(QVariant::fromValue(configWith(slotWith("icon_grid", R"({"landing": {"url": "https://ad.example.test"}})"))));
     QVERIFY(model.isVisible());
-    const QVariantMap item = model.first();
-    QCOMPARE(item.value("title").toString(), QString());
-    QCOMPARE(item.value("glyph").toString(), QString());
-    QCOMPARE(item.value("accessibleName").toString(), QStringLiteral("广告："));
-    QCOMPARE(item.value("hasSubtitle").toBool(), false);
-    QCOMPARE(item.value("url").toString(), QStringLiteral("https://ad.example.test"));
+    const AdSlotItem item = model.first();
+    QCOMPARE(item.title, QString());
+    QCOMPARE(item.glyph, QString());
+    QCOMPARE(item.accessibleName, QStringLiteral("广告："));
+    QCOMPARE(item.hasSubtitle, false);
+    QCOMPARE(item.url, QStringLiteral("https://ad.example.test"));
 }
 
 void TestAdSlot::announcedAsAdvert()
 {
     AdSlotModel model;
     model.setConfig(QVariant::fromValue(configWith(slotWith("icon_grid", R"({"title": "游戏加速", "subtitle": ""})"))));
-    QCOMPARE(model.first().value("accessibleName").toString(), QStringLiteral("广告：游戏加速"));
+    QCOMPARE(model.first().accessibleName, QStringLiteral("广告：游戏加速"));
     // An empty subtitle is still a subtitle the operator gave.
-    QCOMPARE(model.first().value("hasSubtitle").toBool(), true);
+    QCOMPARE(model.first().hasSubtitle, true);
 }
 
 void TestAdSlot::disclosureLabel()
