@@ -102,18 +102,19 @@ endforeach()
 list(SORT _sources)
 
 # The QML types and where they are defined: each QML file by its name, each C++ class that the
-# QML module registers (QML_ELEMENT, QML_NAMED_ELEMENT) by its QML name.
+# QML module registers (QML_ELEMENT, QML_NAMED_ELEMENT) by its QML name, and each value type
+# (QML_VALUE_TYPE, a lower-case name such as `deviceRow`) by its name.
 foreach(_file IN LISTS _sources)
   if(_file MATCHES "([A-Za-z0-9_]+)\\.qml$")
     set("_type_${CMAKE_MATCH_1}" "${_file}")
   elseif(_file MATCHES "\\.h$")
-    file(STRINGS "${SOURCE_DIR}/${_file}" _lines REGEX "^ *(class|struct) [A-Za-z_]|QML_(NAMED_)?ELEMENT")
+    file(STRINGS "${SOURCE_DIR}/${_file}" _lines REGEX "^ *(class|struct) [A-Za-z_]|QML_(NAMED_)?ELEMENT|QML_VALUE_TYPE")
     set(_class "")
     foreach(_l IN LISTS _lines)
       if(_l MATCHES "^ *(class|struct) ([A-Za-z_][A-Za-z0-9_]*)")
         set(_class "${CMAKE_MATCH_2}")
-      elseif(_l MATCHES "QML_NAMED_ELEMENT\\(([A-Za-z0-9_]+)\\)")
-        set("_type_${CMAKE_MATCH_1}" "${_file}")
+      elseif(_l MATCHES "QML_(NAMED_ELEMENT|VALUE_TYPE)\\(([A-Za-z0-9_]+)\\)")
+        set("_type_${CMAKE_MATCH_2}" "${_file}")
       elseif(_l MATCHES "QML_ELEMENT" AND NOT _class STREQUAL "")
         set("_type_${_class}" "${_file}")
       endif()
@@ -143,7 +144,8 @@ foreach(_file IN LISTS _sources)
     # Texts and comments name no types.
     string(REGEX REPLACE "\"[^\"\n]*\"" "\"\"" _text "${_text}")
     string(REGEX REPLACE "//[^\n]*" "" _text "${_text}")
-    string(REGEX MATCHALL "[A-Z][A-Za-z0-9_]*" _words "${_text}")
+    # Whole names only: `commonNodeRow` is not a use of `NodeRow`.
+    string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" _words "${_text}")
     list(REMOVE_DUPLICATES _words)
     foreach(_w IN LISTS _words)
       if(DEFINED "_type_${_w}")

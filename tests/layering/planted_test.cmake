@@ -13,6 +13,7 @@ set(_expected
   "core/net/client.h: includes features/alpha/alpha_model.h (core may not use features/alpha)"
   "features/alpha/alpha_model.h: includes app/app_main.h (features/alpha may not use app)"
   "features/beta/BetaPage.qml: uses AlphaModel (features/beta may not use features/alpha)"
+  "features/beta/BetaRow.qml: uses alphaRow (features/beta may not use features/alpha)"
   "controls/SharedButton.qml: uses BetaRow (controls may not use features/beta)"
   "allowed_crossings.txt: nothing takes \"features/beta -> features/alpha/gone.h\" any more, take it off the list")
 list(SORT _found)

@@ -7,3 +7,8 @@ class AlphaModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 };
+
+struct AlphaRow {
+    Q_GADGET
+    QML_VALUE_TYPE(alphaRow)
+};

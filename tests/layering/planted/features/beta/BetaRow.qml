@@ -1,3 +1,5 @@
 import QtQuick
 
-Item {}
+Item {
+    property alphaRow row
+}
