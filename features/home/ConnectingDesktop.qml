@@ -122,7 +122,7 @@ Rectangle {
                             model: root.model.busyTexts.busyDesktopSteps
                             delegate: Rectangle {
                                 id: step
-                                required property var modelData
+                                required property busyStepRow modelData
                                 Layout.fillWidth: true
                                 implicitHeight: 44
                                 radius: 12
@@ -288,7 +288,7 @@ Rectangle {
                             model: root.model.busyTexts.busyLog
                             delegate: RowLayout {
                                 id: entry
-                                required property var modelData
+                                required property busyLogLine modelData
                                 Layout.fillWidth: true
                                 spacing: 12
                                 Text {

@@ -473,7 +473,7 @@ Rectangle {
                     model: root.model.wideTexts.commonNodes
                     delegate: ColumnLayout {
                         id: common
-                        required property var modelData
+                        required property commonNodeRow modelData
                         Layout.fillWidth: true
                         spacing: 0
                         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: TorvelColors.subtle }

@@ -107,7 +107,7 @@ Rectangle {
                     model: root.model.busyTexts.busySteps
                     delegate: RowLayout {
                         id: step
-                        required property var modelData
+                        required property busyStepRow modelData
                         Layout.fillWidth: true
                         spacing: 10
                         StepDot { done: step.modelData.done; index: step.modelData.index }

@@ -76,14 +76,16 @@ QString HomeBusyTexts::busyElapsed() const
     return QStringLiteral("已用时 ") + QString::number(double(elapsedMs()) / 1000.0, 'f', 1) + QStringLiteral(" 秒");
 }
 
-QVariantMap HomeBusyTexts::stepRow(int n, bool done, bool finished) const
+BusyStepRow HomeBusyTexts::stepRow(int n, bool done, bool finished) const
 {
     const StepLabels &labels = kSteps[n - 1];
-    return QVariantMap{{QStringLiteral("label"), u(busyConnecting() ? labels.connecting : labels.disconnecting)},
-                       {QStringLiteral("done"), done},
-                       {QStringLiteral("index"), n - 1},
-                       {QStringLiteral("finished"), finished},
-                       {QStringLiteral("word"), finished ? QStringLiteral("完成") : QStringLiteral("进行中")}};
+    return {
+        .label = u(busyConnecting() ? labels.connecting : labels.disconnecting),
+        .done = done,
+        .index = n - 1,
+        .finished = finished,
+        .word = finished ? QStringLiteral("完成") : QStringLiteral("进行中"),
+    };
 }
 
 QVariantList HomeBusyTexts::busySteps() const
@@ -91,7 +93,7 @@ QVariantList HomeBusyTexts::busySteps() const
     const int step = _f->tunnel.step;
     QVariantList out;
     for (int n = 1; n <= 3; ++n)
-        out << stepRow(n, step > n || step == 3, step >= n);
+        out << QVariant::fromValue(stepRow(n, step > n || step == 3, step >= n));
     return out;
 }
 
@@ -100,7 +102,7 @@ QVariantList HomeBusyTexts::busyDesktopSteps() const
     // The wide busy view draws fixed rows: the first is done, the others are in progress.
     QVariantList out;
     for (int n = 1; n <= 3; ++n)
-        out << stepRow(n, n == 1, n == 1);
+        out << QVariant::fromValue(stepRow(n, n == 1, n == 1));
     return out;
 }
 
@@ -129,8 +131,7 @@ QVariantList HomeBusyTexts::busyLog() const
 {
     QVariantList out;
     for (const LogLine &l : kLog) {
-        out << QVariantMap{{QStringLiteral("time"), u(l.time)},
-                           {QStringLiteral("text"), u(busyConnecting() ? l.connecting : l.disconnecting)}};
+        out << QVariant::fromValue(BusyLogLine{.time = u(l.time), .text = u(busyConnecting() ? l.connecting : l.disconnecting)});
     }
     return out;
 }

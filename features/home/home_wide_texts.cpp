@@ -115,10 +115,12 @@ QVariantList HomeWideTexts::commonNodes() const
         const Json &n = _f->wideNodes[i];
         const QString code = home::jsonText(n, "code");
         const bool hasRegion = n.is_object() && n.contains("region") && n.at("region").is_string();
-        out << QVariantMap{{QStringLiteral("badge"), hasRegion ? home::jsonText(n, "region") : QStringLiteral("··")},
-                           {QStringLiteral("name"), home::jsonText(n, "name")},
-                           {QStringLiteral("description"), home::jsonText(n, "description")},
-                           {QStringLiteral("inUse"), _f->tunnel.nodeCode && *_f->tunnel.nodeCode == code}};
+        out << QVariant::fromValue(CommonNodeRow{
+            .badge = hasRegion ? home::jsonText(n, "region") : QStringLiteral("··"),
+            .name = home::jsonText(n, "name"),
+            .description = home::jsonText(n, "description"),
+            .inUse = _f->tunnel.nodeCode && *_f->tunnel.nodeCode == code,
+        });
     }
     return out;
 }

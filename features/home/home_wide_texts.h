@@ -8,6 +8,26 @@
 
 namespace torvel {
 
+// One of the common nodes under the wide layout's node card.
+struct CommonNodeRow {
+    Q_GADGET
+    QML_VALUE_TYPE(commonNodeRow)
+    Q_PROPERTY(QString badge MEMBER badge)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString description MEMBER description)
+    Q_PROPERTY(bool inUse MEMBER inUse)
+
+public:
+    // The region, or "··" for a node without one.
+    QString badge;
+    QString name;
+    QString description;
+    // The tunnel's node.
+    bool inUse = false;
+
+    bool operator==(const CommonNodeRow &) const = default;
+};
+
 // Every text and flag of the wide home layout: header chip, connect panel, node card, plan and
 // usage, rate chart and the common nodes (the node card's texts also serve the wide busy view).
 class HomeWideTexts : public torvel::PropertyPublisher {  // qualified: the QML type registrar matches base classes by full name
@@ -34,6 +54,7 @@ class HomeWideTexts : public torvel::PropertyPublisher {  // qualified: the QML 
     Q_PROPERTY(QVariantList rateSamples READ rateSamples NOTIFY rateSamplesChanged)
     Q_PROPERTY(QString commonCount READ commonCount NOTIFY commonCountChanged)
     Q_PROPERTY(QString commonEmptyText READ commonEmptyText NOTIFY commonEmptyTextChanged)
+    // commonNodeRows: the first two of the service's nodes.
     Q_PROPERTY(QVariantList commonNodes READ commonNodes NOTIFY commonNodesChanged)
 
 public:

@@ -77,8 +77,8 @@ QStringList stepMarks(const QVariantList &steps)
 {
     QStringList out;
     for (const QVariant &v : steps) {
-        const QVariantMap m = v.toMap();
-        out << (m["done"].toBool() ? QStringLiteral("✓") : QString::number(m["index"].toInt() + 1)) + m["word"].toString();
+        const BusyStepRow m = v.value<BusyStepRow>();
+        out << (m.done ? QStringLiteral("✓") : QString::number(m.index + 1)) + m.word;
     }
     return out;
 }
@@ -397,7 +397,7 @@ private slots:
         QCOMPARE(f.model.busyTexts()->busyPill(), QStringLiteral("正在断开连接…"));
         QCOMPARE(f.model.busyTexts()->busyButton(), QStringLiteral("正在断开…"));
         QCOMPARE(f.model.busyTexts()->busyNodeName(), QStringLiteral("上次"));
-        QCOMPARE(f.model.busyTexts()->busyLog().last().toMap()["text"].toString(), QStringLiteral("等待完成…"));
+        QCOMPARE(f.model.busyTexts()->busyLog().last().value<BusyLogLine>().text, QStringLiteral("等待完成…"));
     }
 
     void wideTexts()
@@ -446,8 +446,8 @@ private slots:
         QTRY_COMPARE(f.model.wideTexts()->commonCount(), QStringLiteral("共 3 个"));
         const QVariantList rows = f.model.wideTexts()->commonNodes();
         QCOMPARE(rows.size(), 2);
-        QVERIFY(rows[0].toMap()["inUse"].toBool());
-        QCOMPARE(rows[1].toMap()["badge"].toString(), QStringLiteral("··"));
+        QVERIFY(rows[0].value<CommonNodeRow>().inUse);
+        QCOMPARE(rows[1].value<CommonNodeRow>().badge, QStringLiteral("··"));
         QCOMPARE(f.svc.calls.count("listNodes"), 1);
         f.svc.notify();
         QCOMPARE(f.svc.calls.count("listNodes"), 1);
