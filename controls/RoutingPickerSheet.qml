@@ -1,11 +1,13 @@
+// Bound: the cards use the sheet itself (its accent, its answer), and qmllint follows its id into them.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Torvel
 
-// The routing-mode bottom sheet (home and settings): one card per option (id, title, description,
-// selected), the current one highlighted. A tap on a card closes the sheet and answers its
+// The routing-mode bottom sheet (home and settings): one card per routingOption, the current one
+// highlighted. A tap on a card closes the sheet and answers its
 // identifier; closing the sheet any other way answers nothing.
 Popup {
     id: sheet
@@ -86,7 +88,7 @@ Popup {
                 model: sheet.options
                 delegate: AbstractButton {
                     id: option
-                    required property var modelData
+                    required property routingOption modelData
                     objectName: "routingOption_" + modelData.id
                     Layout.fillWidth: true
                     implicitHeight: 64

@@ -30,6 +30,7 @@ class HomeNarrowTexts : public torvel::PropertyPublisher {  // qualified: the QM
     Q_PROPERTY(QString downText READ downText NOTIFY downTextChanged)
     Q_PROPERTY(QString bottomLabel READ bottomLabel NOTIFY bottomLabelChanged)
     Q_PROPERTY(QString bottomCaption READ bottomCaption NOTIFY bottomCaptionChanged)
+    // One routingOption per mode, for the picker.
     Q_PROPERTY(QVariantList routingOptions READ routingOptions NOTIFY routingOptionsChanged)
 
 public:

@@ -8,8 +8,6 @@
 #include "features/status/routing_modes.h"
 #include "services/screen_services.h"
 
-#include <QVariantMap>
-
 namespace torvel {
 
 SettingsModel::SettingsModel(QObject *parent)

@@ -34,7 +34,7 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString diagnosticsText READ diagnosticsText NOTIFY changed)
     Q_PROPERTY(QString connectOnStartText READ connectOnStartText NOTIFY changed)
     Q_PROPERTY(QString autostartText READ autostartText NOTIFY changed)
-    // [{id, title, description, current}] in display order.
+    // One routingOption per mode, in display order.
     Q_PROPERTY(QVariantList routingOptions READ routingOptions NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString footerText READ footerText CONSTANT)

@@ -1,7 +1,5 @@
 #include "features/status/routing_modes.h"
 
-#include <QVariantMap>
-
 namespace torvel {
 
 namespace {
@@ -35,10 +33,12 @@ QVariantList routingModeRows(const QString &currentMode)
     QVariantList rows;
     for (const RoutingMode &m : kRoutingModes) {
         const QString id = QString::fromUtf16(m.id);
-        rows.append(QVariantMap{{QStringLiteral("id"), id},
-                                {QStringLiteral("title"), QString::fromUtf16(m.title)},
-                                {QStringLiteral("description"), QString::fromUtf16(m.description)},
-                                {QStringLiteral("selected"), id == currentMode}});
+        rows.append(QVariant::fromValue(RoutingOption{
+            .id = id,
+            .title = QString::fromUtf16(m.title),
+            .description = QString::fromUtf16(m.description),
+            .selected = id == currentMode,
+        }));
     }
     return rows;
 }

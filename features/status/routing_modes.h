@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/routing_option.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -10,7 +12,7 @@ namespace torvel {
 // The title of a mode; an unknown identifier reads as the default, smart routing.
 QString routingModeTitle(const QString &mode);
 
-// One row per mode for a picker: id, title, description and whether it is the current mode.
+// One routingOption per mode for the picker, the current mode selected.
 QVariantList routingModeRows(const QString &currentMode);
 
 } // namespace torvel

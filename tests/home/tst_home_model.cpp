@@ -1,3 +1,4 @@
+#include "controls/routing_option.h"
 #include "core/ui/flags.h"
 #include "support/fake_connection_services.h"
 #include "features/home/home_model.h"
@@ -338,10 +339,10 @@ private slots:
         f.svc.notify();
         const QVariantList options = f.model.narrowTexts()->routingOptions();
         QCOMPARE(options.size(), 3);
-        QCOMPARE(options[0].toMap()["title"].toString(), QStringLiteral("智能分流"));
-        QCOMPARE(options[0].toMap()["description"].toString(), QStringLiteral("国内网站直连，国外走代理（推荐）"));
-        QVERIFY(!options[0].toMap()["selected"].toBool());
-        QVERIFY(options[1].toMap()["selected"].toBool());
+        QCOMPARE(options[0].value<RoutingOption>().title, QStringLiteral("智能分流"));
+        QCOMPARE(options[0].value<RoutingOption>().description, QStringLiteral("国内网站直连，国外走代理（推荐）"));
+        QVERIFY(!options[0].value<RoutingOption>().selected);
+        QVERIFY(options[1].value<RoutingOption>().selected);
         QCOMPARE(f.model.narrowTexts()->routeModeLabel(), QStringLiteral("全局代理"));
         f.model.pickRoutingMode("direct");
         QCOMPARE(f.model.narrowTexts()->routeModeLabel(), QStringLiteral("全局直连"));

@@ -88,8 +88,8 @@ private slots:
         QCOMPARE(m.routingLabel(), QStringLiteral("智能分流"));
         const QVariantList options = m.routingOptions();
         QCOMPARE(options.size(), 3);
-        QCOMPARE(options.at(0).toMap().value("description").toString(), QStringLiteral("国内网站直连，国外走代理（推荐）"));
-        QVERIFY(options.at(0).toMap().value("selected").toBool());
+        QCOMPARE(options.at(0).value<RoutingOption>().description, QStringLiteral("国内网站直连，国外走代理（推荐）"));
+        QVERIFY(options.at(0).value<RoutingOption>().selected);
         // The build's own version and the release date it carries, not a fixed text.
         QCOMPARE(m.versionText(), releaseDate(QStringLiteral(TORVEL_VERSION)) + QStringLiteral(" · " TORVEL_VERSION " · PC 暖白皮肤"));
         QCOMPARE(releaseDate(QStringLiteral("1.0.20261114")), QStringLiteral("2026-11-14"));
@@ -105,8 +105,8 @@ private slots:
         QTRY_COMPARE(rig.tunnel->routingMode(), QStringLiteral("global"));
         QVERIFY(changed.count() >= 1);
         QCOMPARE(m.routingLabel(), QStringLiteral("全局代理"));
-        QVERIFY(m.routingOptions().at(1).toMap().value("selected").toBool());
-        QVERIFY(!m.routingOptions().at(0).toMap().value("selected").toBool());
+        QVERIFY(m.routingOptions().at(1).value<RoutingOption>().selected);
+        QVERIFY(!m.routingOptions().at(0).value<RoutingOption>().selected);
     }
 
     // Both switches are stored: a tap flips "自动重连" for every screen and the next run, and
