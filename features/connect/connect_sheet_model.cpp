@@ -21,7 +21,14 @@ void ConnectSheetModel::refresh()
         _t = _services->tunnel();
         _s = _services->session();
     }
-    emit changed();
+    notifyShown();
+}
+
+void ConnectSheetModel::notifyShown()
+{
+    // The services notify for every rate sample too, which changes nothing on the sheet.
+    if (_shown.update(*this))
+        emit changed();
 }
 
 QString ConnectSheetModel::title() const
@@ -82,7 +89,7 @@ QString ConnectSheetModel::connectedLine() const
 void ConnectSheetModel::toggleMode()
 {
     _registerMode = !_registerMode;
-    emit changed();
+    notifyShown();
 }
 
 void ConnectSheetModel::submit(const QString &email, const QString &password)

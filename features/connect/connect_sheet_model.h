@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/shown_values.h"
 #include "services/connection_services.h"
 
 #include <QPointer>
@@ -51,15 +52,18 @@ public:
 
 Q_SIGNALS:
     void servicesChanged();
+    // Only when something the sheet shows changed.
     void changed();
 
 private:
     void refresh();
+    void notifyShown();
 
     QPointer<ConnectionServices> _services;
     home::TunnelFacts _t;
     home::SessionFacts _s;
     bool _registerMode = false;
+    ShownValues _shown;
 };
 
 } // namespace torvel

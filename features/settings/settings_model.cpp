@@ -26,8 +26,8 @@ void SettingsModel::setAutoReconnectSwitch(AutoReconnect *autoReconnect)
     QObject::disconnect(_autoReconnectConnection);
     _autoReconnect = autoReconnect;
     if (_autoReconnect)
-        _autoReconnectConnection = connect(_autoReconnect, &AutoReconnect::changed, this, &SettingsModel::changed);
-    emit changed();
+        _autoReconnectConnection = connect(_autoReconnect, &AutoReconnect::changed, this, &SettingsModel::notifyShown);
+    notifyShown();
 }
 
 void SettingsModel::setTunnel(TunnelController *tunnel)
@@ -36,10 +36,17 @@ void SettingsModel::setTunnel(TunnelController *tunnel)
         return;
     QObject::disconnect(_tunnelConnection);
     _tunnel = tunnel;
-    // Rebuild on every tunnel notification so the routing row always shows the current mode.
+    // The routing row follows the tunnel's mode; the tunnel's other news (a rate sample every
+    // second while connected) changes nothing here and notifies nothing.
     if (_tunnel)
-        _tunnelConnection = connect(_tunnel, &TunnelController::changed, this, &SettingsModel::changed);
-    emit changed();
+        _tunnelConnection = connect(_tunnel, &TunnelController::changed, this, &SettingsModel::notifyShown);
+    notifyShown();
+}
+
+void SettingsModel::notifyShown()
+{
+    if (_shown.update(*this))
+        emit changed();
 }
 
 QString SettingsModel::routingMode() const
@@ -75,7 +82,7 @@ void SettingsModel::setWaitNoticeMs(int ms)
     if (ms == _waitNoticeMs)
         return;
     _waitNoticeMs = ms;
-    emit changed();
+    notifyShown();
 }
 
 void SettingsModel::toggleAutoReconnect()
@@ -89,14 +96,14 @@ void SettingsModel::toggleDiagnostics()
 {
     _diagnostics = !_diagnostics;
     DiagnosticReportsSetting::save(_diagnostics);
-    emit changed();
+    notifyShown();
 }
 
 void SettingsModel::toggleConnectOnStart()
 {
     _connectOnStart = !_connectOnStart;
     ConnectOnStartSetting::save(_connectOnStart);
-    emit changed();
+    notifyShown();
 }
 
 QString SettingsModel::autostartText() const
@@ -135,7 +142,7 @@ QCoro::Task<void> SettingsModel::readAutostart()
     if (!self)
         co_return;
     _autostartOn = on;
-    emit changed();
+    notifyShown();
 }
 
 void SettingsModel::chooseRouting(const QVariant &identifier)
@@ -180,7 +187,7 @@ QCoro::Task<void> SettingsModel::_repair()
     if (_repairing || !tunnel || !tunnel->engine())
         co_return;
     _repairing = true;
-    emit changed();
+    notifyShown();
     emit notice(QStringLiteral("正在修复，请稍候…"), _waitNoticeMs);
 
     QString answer;
@@ -192,7 +199,7 @@ QCoro::Task<void> SettingsModel::_repair()
     if (!self)
         co_return;
     _repairing = false;
-    emit changed();
+    notifyShown();
     emit notice(answer, 0);
 }
 

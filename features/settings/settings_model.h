@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/shown_values.h"
 #include "core/platform/autostart.h"
 #include "core/vpn/auto_reconnect.h"
 #include "core/vpn/tunnel_controller.h"
@@ -89,11 +90,13 @@ public:
     QCoro::Task<void> _repairFlow(QPointer<QObject> context);
 
 signals:
+    // Only when something the screen shows changed.
     void changed();
     // A snack-bar message; `durationMs` 0 means the usual duration.
     void notice(const QString &text, int durationMs);
 
 private:
+    void notifyShown();
     // Writes the record, then shows what the system really has. Static, with the record and the
     // screen held by value: the screen may close while schtasks runs.
     static QCoro::Task<void> _changeAutostart(QPointer<SettingsModel> model, std::shared_ptr<Autostart> autostart,
@@ -111,6 +114,7 @@ private:
     bool _autostartBusy = false;
     bool _repairing = false;
     int _waitNoticeMs = 4000;
+    ShownValues _shown;
 };
 
 } // namespace torvel

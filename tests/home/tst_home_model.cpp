@@ -1,6 +1,7 @@
 #include "controls/routing_option.h"
 #include "core/ui/flags.h"
 #include "support/fake_connection_services.h"
+#include "features/connect/connect_sheet_model.h"
 #include "features/home/home_model.h"
 #include "features/home/spark_line.h"
 #include "support/test_watchdog.h"
@@ -227,6 +228,26 @@ private slots:
         f.svc.facts.rateSamples = {2048};
         f.svc.notify();
         QCOMPARE(log.names(), sampled);
+    }
+
+    // The connect sheet the home screen opens notifies only when a text of its own changed: a
+    // rate sample does not, a change of state does.
+    void connectSheetNotifiesOnlyWhatChanged()
+    {
+        FakeConnectionServices svc;
+        svc.sessionFacts.status = home::SessionFacts::Status::loggedIn;
+        svc.facts.state = TunnelState::connected;
+        ConnectSheetModel sheet;
+        sheet.setServices(&svc);
+        QSignalSpy changed(&sheet, &ConnectSheetModel::changed);
+        svc.facts.downRate = 2048;
+        svc.facts.rateSamples = {2048};
+        svc.notify();
+        QCOMPARE(changed.count(), 0);
+        svc.facts.state = TunnelState::disconnecting;
+        svc.notify();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(sheet.mainLabel(), QStringLiteral("断开中…"));
     }
 
     void narrowTexts_data()

@@ -475,6 +475,32 @@ private slots:
         QVERIFY2(figures.last() < 50, qPrintable(all));
     }
 
+    // A rate sample every second while connected: nothing the list shows, so neither the rows nor
+    // the tab's texts notify; the tunnel's node does.
+    void rateSampleNotifiesNothing()
+    {
+        test::Watchdog dog(10000);
+        FakeConnectionServices svc;
+        svc.sessionFacts.status = Status::loggedIn;
+        svc.serviceNodes = {node("hk1"), node("jp1")};
+        svc.facts.state = home::TunnelState::connected;
+        svc.facts.nodeCode = QStringLiteral("hk1");
+        NodesModel model;
+        model.setServices(&svc);
+        QTRY_COMPARE(model.count(), 2);
+        QSignalSpy changed(&model, &NodesModel::changed);
+        QSignalSpy rows(&model, &NodesModel::dataChanged);
+        svc.facts.downRate = 2048;
+        svc.facts.rateSamples = {2048};
+        svc.notify();
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(rows.count(), 0);
+        svc.facts.nodeCode = QStringLiteral("jp1");
+        svc.notify();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(rows.count(), 1);
+    }
+
     void rowFlagsAndActions()
     {
         test::Watchdog dog(10000);

@@ -6,6 +6,7 @@
 #include "core/storage/local_state.h"
 #include "features/settings/settings_model.h"
 #include "features/status/routing_modes.h"
+#include "support/coro_wait.h"
 #include "support/screen_driver.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
@@ -154,6 +155,35 @@ private slots:
         stored->setEnabled(true);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(m->autoReconnectText(), QStringLiteral("已开启"));
+    }
+
+    // `changed` fires only when something the screen shows changed: the tunnel's other news (here
+    // a new node list), a second read of the same autostart record and the same wait set again
+    // notify nothing.
+    void notifiesOnlyWhatChanged()
+    {
+        Watchdog watchdog;
+        TunnelRig rig;
+        SettingsModel m;
+        m.setTunnel(rig.tunnel.get());
+        QTRY_VERIFY(m.autostart().has_value());
+        QSignalSpy changed(&m, &SettingsModel::changed);
+        QSignalSpy tunnelChanged(rig.tunnel.get(), &TunnelController::changed);
+        rig.tunnel->setNodes({QVariantMap{{QStringLiteral("code"), QStringLiteral("hk1")}}});
+        QCOMPARE(tunnelChanged.count(), 1);
+        await(m.readAutostart());
+        m.setWaitNoticeMs(m.waitNoticeMs());
+        QCOMPARE(changed.count(), 0);
+
+        m.toggleDiagnostics();
+        QCOMPARE(changed.count(), 1);
+        m.toggleDiagnostics();
+        QCOMPARE(changed.count(), 2);
+        // The tunnel's news that the screen shows: its routing mode.
+        const QString other = m.routingMode() == QLatin1String("direct") ? QStringLiteral("smart") : QStringLiteral("direct");
+        m.chooseRouting(other);
+        QTRY_COMPARE(m.routingMode(), other);
+        QCOMPARE(changed.count(), 3);
     }
 
     // "开机自动启动" shows the desktop's autostart entry as it is each time the screen opens: written
