@@ -55,4 +55,19 @@ QString joinLines(QString text, const QString &lineBreak, const QString &separat
     return text.replace(lineBreak, separator);
 }
 
+QString adapterFailureText(const QString &logFileName)
+{
+    return QString::fromUtf8("虚拟网卡创建失败，已尝试自动修复仍未成功。请联系客服，并把日志文件发给客服：") + logFileName;
+}
+
+SystemEngineHost::SystemEngineHost(ProcessRunner &runner, HostTimings timings, QStringList candidateFolders)
+    : _runner(runner), _timings(timings), _candidateFolders(std::move(candidateFolders))
+{
+}
+
+std::optional<QString> SystemEngineHost::findCoreExecutable() const
+{
+    return findCoreIn(_candidateFolders, coreExecutableName());
+}
+
 } // namespace torvel

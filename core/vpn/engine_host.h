@@ -80,4 +80,23 @@ std::optional<QString> findCoreIn(const QStringList &folders, const QString &fil
 // Output of a host program as text, line feeds replaced by `separator` (for one-line log entries).
 QString joinLines(QString text, const QString &lineBreak, const QString &separator);
 
+// Start failure after the repaired second attempt also failed, naming the log the user sends.
+QString adapterFailureText(const QString &logFileName);
+
+class ProcessRunner;
+
+// What the Linux and Windows hosts share: the programs they run, their time limits and the
+// folders searched for the core.
+class SystemEngineHost : public EngineHost {
+public:
+    std::optional<QString> findCoreExecutable() const final;
+
+protected:
+    SystemEngineHost(ProcessRunner &runner, HostTimings timings, QStringList candidateFolders);
+
+    ProcessRunner &_runner;
+    HostTimings _timings;
+    QStringList _candidateFolders; // empty: the standard folders of this run
+};
+
 } // namespace torvel

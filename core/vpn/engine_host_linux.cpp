@@ -69,7 +69,7 @@ bool hasNetAdmin()
 } // namespace
 
 LinuxEngineHost::LinuxEngineHost(ProcessRunner &runner, HostTimings timings, QStringList candidateFolders)
-    : _runner(runner), _timings(timings), _candidateFolders(std::move(candidateFolders))
+    : SystemEngineHost(runner, timings, std::move(candidateFolders))
 {
 }
 
@@ -85,12 +85,7 @@ QString LinuxEngineHost::missingCoreMessage() const
 
 QString LinuxEngineHost::adapterFailureMessage(const QString &logFilePath) const
 {
-    return QString::fromUtf8("虚拟网卡创建失败，已尝试自动修复仍未成功。请联系客服，并把日志文件发给客服：") + logFilePath;
-}
-
-std::optional<QString> LinuxEngineHost::findCoreExecutable() const
-{
-    return findCoreIn(_candidateFolders, kExe);
+    return adapterFailureText(logFilePath);
 }
 
 QStringList LinuxEngineHost::linkNames(const QString &ipLinkOutput)

@@ -6,13 +6,11 @@
 
 namespace torvel {
 
-class ProcessRunner;
-
 // Linux: the core "sing-box" creates a kernel TUN interface. Adapters are read and removed with
 // `ip`; elevation means root or CAP_NET_ADMIN. Core processes are found through /proc and ended
 // only when their executable is this installation's core, never by name alone, so an unrelated
 // program that happens to be called "sing-box" is left alone.
-class LinuxEngineHost final : public EngineHost {
+class LinuxEngineHost final : public SystemEngineHost {
 public:
     explicit LinuxEngineHost(ProcessRunner &runner, HostTimings timings = {},
                              QStringList candidateFolders = {});
@@ -20,7 +18,6 @@ public:
     QString coreExecutableName() const override;
     QString missingCoreMessage() const override;
     QString adapterFailureMessage(const QString &logFilePath) const override;
-    std::optional<QString> findCoreExecutable() const override;
 
     QCoro::Task<void> logElevation(Log log) override;
     QCoro::Task<void> cleanStaleAdapters(Log log) override;
@@ -41,10 +38,6 @@ private:
     // names and the collected error output.
     QCoro::Task<std::pair<QStringList, QString>> removeOurAdapters();
     int killCores(const std::optional<QString> &corePath) const;
-
-    ProcessRunner &_runner;
-    HostTimings _timings;
-    QStringList _candidateFolders;
 };
 
 } // namespace torvel

@@ -49,7 +49,7 @@ QStringList powershellArgs(const QString &script)
 
 WindowsEngineHost::WindowsEngineHost(ProcessRunner &runner, HostTimings timings, QStringList candidateFolders,
                                      CoreJob coreJob)
-    : _runner(runner), _timings(timings), _candidateFolders(std::move(candidateFolders)),
+    : SystemEngineHost(runner, timings, std::move(candidateFolders)),
       _coreJob(coreJob ? std::move(coreJob) : CoreJob(systemCoreJob))
 {
 }
@@ -66,12 +66,7 @@ QString WindowsEngineHost::missingCoreMessage() const
 
 QString WindowsEngineHost::adapterFailureMessage(const QString &) const
 {
-    return QString::fromUtf8("虚拟网卡创建失败，已尝试自动修复仍未成功。请联系客服，并把日志文件发给客服：%APPDATA%\\com.halvarn\\TorvelVPN\\winbox.log");
-}
-
-std::optional<QString> WindowsEngineHost::findCoreExecutable() const
-{
-    return findCoreIn(_candidateFolders, kExe);
+    return adapterFailureText(QString::fromUtf8("%APPDATA%\\com.halvarn\\TorvelVPN\\winbox.log"));
 }
 
 QString WindowsEngineHost::staleCleanupScript()

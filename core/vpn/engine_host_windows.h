@@ -4,13 +4,11 @@
 
 namespace torvel {
 
-class ProcessRunner;
-
 // Windows: the core "sing-box.exe" with the wintun driver. Everything goes through the Windows
 // programs (whoami, netsh, ipconfig, tasklist, taskkill, PowerShell with the PnP commands and
 // pnputil), run without a shell through a ProcessRunner, so the exact command lines can be
 // checked anywhere.
-class WindowsEngineHost final : public EngineHost {
+class WindowsEngineHost final : public SystemEngineHost {
 public:
     // Puts a started process into the program's kill-on-close job; answers whether it did.
     using CoreJob = std::function<bool(qint64 pid)>;
@@ -22,7 +20,6 @@ public:
     QString coreExecutableName() const override;
     QString missingCoreMessage() const override;
     QString adapterFailureMessage(const QString &logFilePath) const override;
-    std::optional<QString> findCoreExecutable() const override;
 
     QCoro::Task<void> logElevation(Log log) override;
     QCoro::Task<void> cleanStaleAdapters(Log log) override;
@@ -39,9 +36,6 @@ public:
     static QString diagnosticsScript();
 
 private:
-    ProcessRunner &_runner;
-    HostTimings _timings;
-    QStringList _candidateFolders; // empty: the standard folders of this run
     CoreJob _coreJob;
 };
 
