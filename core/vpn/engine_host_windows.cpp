@@ -45,6 +45,12 @@ QStringList powershellArgs(const QString &script)
     return {QString::fromUtf8("-NoProfile"), QString::fromUtf8("-Command"), script};
 }
 
+// One of the device scripts, with their time limit.
+QCoro::Task<ProcessResult> runScript(ProcessRunner &runner, const HostTimings &timings, const QString &script)
+{
+    return runner.run(QString::fromUtf8("powershell"), powershellArgs(script), timings.powershell);
+}
+
 } // namespace
 
 WindowsEngineHost::WindowsEngineHost(ProcessRunner &runner, HostTimings timings, QStringList candidateFolders,
@@ -106,8 +112,7 @@ QCoro::Task<void> WindowsEngineHost::logElevation(Log log)
 
 QCoro::Task<void> WindowsEngineHost::cleanStaleAdapters(Log log)
 {
-    const ProcessResult r = co_await _runner.run(QString::fromUtf8("powershell"), powershellArgs(staleCleanupScript()),
-                                                 _timings.powershell);
+    const ProcessResult r = co_await runScript(_runner, _timings, staleCleanupScript());
     if (!ranToEnd(r)) {
         log(QString::fromUtf8("wintun 清理失败（可忽略）: ") + runFailureText(QString::fromUtf8("powershell"), r));
         co_return;
@@ -122,8 +127,7 @@ QCoro::Task<void> WindowsEngineHost::cleanStaleAdapters(Log log)
 
 QCoro::Task<void> WindowsEngineHost::repairAdapters(Log log)
 {
-    const ProcessResult r = co_await _runner.run(QString::fromUtf8("powershell"), powershellArgs(repairScript()),
-                                                 _timings.powershell);
+    const ProcessResult r = co_await runScript(_runner, _timings, repairScript());
     if (!ranToEnd(r)) {
         log(QString::fromUtf8("repair failed: ") + runFailureText(QString::fromUtf8("powershell"), r));
         co_return;
@@ -158,8 +162,7 @@ QCoro::Task<void> WindowsEngineHost::dumpDiagnostics(Log log)
         _timings.command);
     if (ranToEnd(nics))
         log(QString::fromUtf8("nics=") + joinLines(text(nics.stdOut), QString::fromUtf8("\r\n"), QString::fromUtf8(" | ")));
-    const ProcessResult devs = co_await _runner.run(QString::fromUtf8("powershell"), powershellArgs(diagnosticsScript()),
-                                                    _timings.powershell);
+    const ProcessResult devs = co_await runScript(_runner, _timings, diagnosticsScript());
     if (ranToEnd(devs))
         log(QString::fromUtf8("wintun-dev=") + joinLines(text(devs.stdOut), QString::fromUtf8("\r\n"), QString::fromUtf8(" | ")));
 }
