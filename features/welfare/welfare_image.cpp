@@ -1,5 +1,6 @@
 #include "features/welfare/welfare_image.h"
 
+#include "controls/kit_items.h"
 #include "core/net/bounded_body.h"
 #include "core/net/transport_policy.h"
 #include "features/welfare/bounded_picture.h"
@@ -7,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QPainterPath>
 #include <QQmlEngine>
 
 #include <memory>
@@ -110,21 +110,7 @@ void WelfareImage::_finish(QImage image)
 
 void WelfareImage::paint(QPainter *painter)
 {
-    if (_image.isNull())
-        return;
-    const QRectF target = boundingRect();
-    if (target.isEmpty())
-        return;
-    // Scale to cover: crop the picture's middle to the item's aspect ratio.
-    const QSizeF shown = QSizeF(target.size()).scaled(_image.size(), Qt::KeepAspectRatio);
-    const QRectF source((_image.width() - shown.width()) / 2, (_image.height() - shown.height()) / 2,
-                        shown.width(), shown.height());
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(target, _radius, _radius);
-    painter->setClipPath(clip);
-    painter->drawImage(target, _image, source);
+    paintCovering(painter, _image, boundingRect(), _radius);
 }
 
 } // namespace torvel
