@@ -2,12 +2,13 @@
 
 #include "core/platform/program_version.h"
 #include "core/session/session_controller.h"
+#include "core/ui/follow.h"
 #include "core/vpn/tunnel_controller.h"
 #include "features/account/account_format.h"
 #include "features/nodes/node_format.h"
 #include "features/plans/commerce_format.h"
-#include "features/status/routing_modes.h"
 #include "features/settings/settings_model.h"
+#include "features/status/routing_modes.h"
 #include "services/screen_services.h"
 
 namespace torvel {
@@ -33,13 +34,8 @@ AccountModel::AccountModel(QObject *parent) : QObject(parent)
 
 void AccountModel::setAutoReconnect(AutoReconnect *autoReconnect)
 {
-    if (_autoReconnect == autoReconnect)
-        return;
-    QObject::disconnect(_autoReconnectConnection);
-    _autoReconnect = autoReconnect;
-    if (_autoReconnect)
-        _autoReconnectConnection = connect(_autoReconnect, &AutoReconnect::changed, this, &AccountModel::changed);
-    emit changed();
+    if (follow(_autoReconnect, autoReconnect, _autoReconnectConnection, this, &AccountModel::changed))
+        emit changed();
 }
 
 QString AccountModel::autoReconnectText() const
@@ -49,24 +45,14 @@ QString AccountModel::autoReconnectText() const
 
 void AccountModel::setSession(SessionController *session)
 {
-    if (_session == session)
-        return;
-    QObject::disconnect(_sessionConnection);
-    _session = session;
-    if (_session)
-        _sessionConnection = connect(_session, &SessionController::changed, this, &AccountModel::changed);
-    emit changed();
+    if (follow(_session, session, _sessionConnection, this, &AccountModel::changed))
+        emit changed();
 }
 
 void AccountModel::setTunnel(TunnelController *tunnel)
 {
-    if (_tunnel == tunnel)
-        return;
-    QObject::disconnect(_tunnelConnection);
-    _tunnel = tunnel;
-    if (_tunnel)
-        _tunnelConnection = connect(_tunnel, &TunnelController::changed, this, &AccountModel::changed);
-    emit changed();
+    if (follow(_tunnel, tunnel, _tunnelConnection, this, &AccountModel::changed))
+        emit changed();
 }
 
 QString AccountModel::routingText() const
