@@ -24,33 +24,23 @@ Item {
         width: Math.min(parent.width - 40, 360)
         spacing: 0
 
-        Rectangle {
+        EmptyBadge {
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 120
-            Layout.preferredHeight: 120
-            radius: 60
             gradient: Gradient {
                 orientation: Gradient.Vertical
                 GradientStop { position: 0; color: TorvelColors.alpha(TorvelColors.primary, 0.10) }
                 GradientStop { position: 0.5; color: TorvelColors.alpha(TorvelColors.secondary, 0.08) }
                 GradientStop { position: 1; color: TorvelColors.alpha(TorvelColors.blue, 0.06) }
             }
+            // Turned so the gradient runs from the top left; the icon is turned back upright.
             rotation: -45
 
-            Rectangle {
+            ScreenIcon {
                 anchors.centerIn: parent
-                width: 72
-                height: 72
-                radius: 36
-                color: TorvelColors.card
                 rotation: 45
-
-                ScreenIcon {
-                    anchors.centerIn: parent
-                    name: root.icon
-                    size: 34
-                    color: TorvelColors.primary
-                }
+                name: root.icon
+                size: 34
+                color: TorvelColors.primary
             }
         }
 

@@ -15,26 +15,15 @@ Item {
         width: Math.min(parent.width - 40, 360)
         spacing: 0
 
-        Rectangle {
+        EmptyBadge {
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 120
-            Layout.preferredHeight: 120
-            radius: 60
-            color: TorvelColors.alpha(TorvelColors.primary, 0.08)
-            Rectangle {
+            TorvelIcon {
                 anchors.centerIn: parent
-                width: 72
-                height: 72
-                radius: 36
-                color: TorvelColors.card
-                TorvelIcon {
-                    anchors.centerIn: parent
-                    width: 34
-                    height: 34
-                    size: 34
-                    name: "local_offer"
-                    color: TorvelColors.primary
-                }
+                width: 34
+                height: 34
+                size: 34
+                name: "local_offer"
+                color: TorvelColors.primary
             }
         }
         CommerceLabel {
