@@ -62,21 +62,17 @@ Item {
                     x: announcement.offset
                     layer.enabled: area.scrolling
                     spacing: announcement.gap
-                    Text {
+                    CommerceLabel {
                         id: first
                         objectName: "announcementText"
-                        textFormat: Text.PlainText
                         text: announcement.shownText
                         color: TorvelColors.textSecondary
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13
                     }
-                    Text {
-                        textFormat: Text.PlainText
+                    CommerceLabel {
                         visible: area.scrolling
                         text: announcement.shownText
                         color: TorvelColors.textSecondary
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13
                     }
                 }

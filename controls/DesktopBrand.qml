@@ -45,24 +45,20 @@ Item {
             }
         }
 
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 22
             text: "TorvelVPN"
             color: "white"
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 30
             font.weight: Font.ExtraBold
         }
 
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             text: "一键连接 · 全球节点 · 4K 秒开"
             color: Qt.rgba(1, 1, 1, 0.9)
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 14
         }
 
@@ -85,11 +81,9 @@ Item {
                         name: "check_circle"
                         color: "white"
                     }
-                    Text {
-                        textFormat: Text.PlainText
+                    CommerceLabel {
                         text: parent.modelData
                         color: "white"
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 14
                         font.weight: Font.Medium
                     }

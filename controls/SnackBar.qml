@@ -29,16 +29,14 @@ Rectangle {
 
     Behavior on opacity { NumberAnimation { duration: 180 } }
 
-    Text {
+    CommerceLabel {
         id: label
         objectName: "snackText"
-        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: parent.width - 40
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: "white"
-        font.family: TorvelTheme.fontFamily
         font.pixelSize: 13
         font.weight: Font.DemiBold
     }

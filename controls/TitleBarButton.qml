@@ -18,14 +18,12 @@ AbstractButton {
         color: control.color
         opacity: control.pressed ? 0.16 : control.hovered ? 0.08 : 0
     }
-    contentItem: Text {
-        textFormat: Text.PlainText
+    contentItem: CommerceLabel {
         text: control.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         color: control.color
         lineHeight: 1.0
-        font.family: TorvelTheme.fontFamily
         font.pixelSize: 14
         font.weight: Font.DemiBold
     }

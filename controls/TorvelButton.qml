@@ -52,13 +52,11 @@ Item {
         }
 
         contentItem: Item {
-            Text {
-                textFormat: Text.PlainText
+            CommerceLabel {
                 anchors.centerIn: parent
                 visible: !root.loading
                 text: root.text
                 color: root.kind === TorvelButton.Primary ? "white" : TorvelColors.textSecondary
-                font.family: TorvelTheme.fontFamily
                 font.pixelSize: 15
                 font.weight: Font.ExtraBold
             }

@@ -27,13 +27,11 @@ AbstractButton {
         }
     }
 
-    contentItem: Text {
-        textFormat: Text.PlainText
+    contentItem: CommerceLabel {
         text: control.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         color: control.danger || control.primary ? "white" : TorvelColors.textSecondary
-        font.family: TorvelTheme.fontFamily
         font.pixelSize: 14
         font.weight: Font.Bold
     }

@@ -45,23 +45,20 @@ TorvelDialogSurface {
             }
         }
 
-        Text {
+        CommerceLabel {
             objectName: "dialogTitle"
-            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 14
             text: dialog.title
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: TorvelColors.ink
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 17
             font.weight: Font.ExtraBold
         }
 
-        Text {
+        CommerceLabel {
             objectName: "dialogMessage"
-            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 8
             visible: dialog.message.length > 0
@@ -70,7 +67,6 @@ TorvelDialogSurface {
             wrapMode: Text.Wrap
             lineHeight: 1.7
             color: TorvelColors.textSecondary
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 13
         }
 

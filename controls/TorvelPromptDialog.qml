@@ -37,13 +37,11 @@ TorvelDialogFrame {
             border.color: TorvelColors.alpha(TorvelColors.primary, 0.35)
         }
 
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             anchors.centerIn: parent
             visible: field.text.length === 0
             text: "QK0000"
             color: TorvelColors.alpha(TorvelColors.primary, 0.35)
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 18
             font.weight: Font.ExtraBold
             font.letterSpacing: 2

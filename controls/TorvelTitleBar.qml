@@ -36,14 +36,12 @@ Item {
             objectName: "titleDragRegion"
             Layout.fillHeight: true
             Layout.preferredWidth: title.implicitWidth
-            Text {
+            CommerceLabel {
                 id: title
-                textFormat: Text.PlainText
                 height: parent.height
                 verticalAlignment: Text.AlignVCenter
                 text: "TorvelVPN"
                 color: root.titleColor
-                font.family: TorvelTheme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold
             }

@@ -17,26 +17,22 @@ ColumnLayout {
     }
 
     Item { implicitHeight: 4 }
-    Text {
+    CommerceLabel {
         objectName: "sheetTitle"
-        textFormat: Text.PlainText
         Layout.leftMargin: 22
         text: sheetModel.title
         color: TorvelColors.ink
-        font.family: TorvelTheme.fontFamily
         font.pixelSize: 18
         font.weight: Font.ExtraBold
     }
-    Text {
+    CommerceLabel {
         objectName: "statusLine"
-        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.leftMargin: 22
         Layout.rightMargin: 22
         text: sheetModel.statusLine
         wrapMode: Text.Wrap
         color: sheetModel.statusIsError ? TorvelColors.danger : TorvelColors.textMuted
-        font.family: TorvelTheme.fontFamily
         font.pixelSize: 13
     }
 
@@ -46,11 +42,9 @@ ColumnLayout {
         Layout.leftMargin: 22
         Layout.rightMargin: 22
         spacing: 10
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             text: "邮箱"
             color: TorvelColors.textSecondary
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 13
         }
         TorvelTextField {
@@ -60,11 +54,9 @@ ColumnLayout {
             placeholderText: "name@example.com"
             inputMethodHints: Qt.ImhEmailCharactersOnly
         }
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             text: "密码"
             color: TorvelColors.textSecondary
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 13
         }
         TorvelTextField {
@@ -111,13 +103,11 @@ ColumnLayout {
         }
     }
 
-    Text {
-        textFormat: Text.PlainText
+    CommerceLabel {
         Layout.leftMargin: 22
         Layout.topMargin: 4
         text: "协议"
         color: TorvelColors.textSecondary
-        font.family: TorvelTheme.fontFamily
         font.pixelSize: 13
         font.weight: Font.Bold
     }
@@ -157,14 +147,12 @@ ColumnLayout {
         opacity: enabled ? 1 : 0.6
         onClicked: sheetModel.mainAction()
     }
-    Text {
+    CommerceLabel {
         objectName: "connectedLine"
-        textFormat: Text.PlainText
         visible: sheetModel.showConnectedLine
         Layout.alignment: Qt.AlignHCenter
         text: sheetModel.connectedLine
         color: TorvelColors.textMuted
-        font.family: TorvelTheme.fontFamily
         font.pixelSize: 12
     }
     Item { implicitHeight: 16 }

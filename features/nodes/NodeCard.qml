@@ -30,8 +30,6 @@ AbstractButton {
         border.color: root.highlighted ? TorvelColors.primary : (root.hovered ? TorvelColors.alpha(TorvelColors.primary, 0.3) : TorvelColors.border)
     }
 
-    // A plain child rather than `contentItem`: the "使用中" chip is sized by id, which a deferred
-    // contentItem cannot hold.
     ColumnLayout {
         anchors.fill: parent
         spacing: 10
@@ -52,12 +50,10 @@ AbstractButton {
                 title: root.cardName
                 subtitle: root.cardSubtitle
             }
-            Text {
+            CommerceLabel {
                 objectName: "latency"
-                textFormat: Text.PlainText
                 text: root.latencyText
                 color: root.hasLatency ? TorvelColors.successInk : TorvelColors.textMuted
-                font.family: TorvelTheme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.Bold
             }
@@ -81,41 +77,21 @@ AbstractButton {
                     id: pair
                     required property var modelData
                     spacing: 2
-                    Text {
-                        textFormat: Text.PlainText
+                    CommerceLabel {
                         text: pair.modelData.label
                         color: TorvelColors.textMuted
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 11
                     }
-                    Text {
-                        textFormat: Text.PlainText
+                    CommerceLabel {
                         text: pair.modelData.value
                         color: TorvelColors.textSecondary
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13
                         font.weight: Font.Bold
                     }
                 }
             }
             Item { Layout.fillWidth: true }
-            Rectangle {
-                visible: root.current
-                implicitWidth: inUse.implicitWidth + 14
-                implicitHeight: 22
-                radius: 11
-                color: TorvelColors.successSoft
-                Text {
-                    id: inUse
-                    textFormat: Text.PlainText
-                    anchors.centerIn: parent
-                    text: "使用中"
-                    color: TorvelColors.successInk
-                    font.family: TorvelTheme.fontFamily
-                    font.pixelSize: 11
-                    font.weight: Font.Bold
-                }
-            }
+            InUseChip { visible: root.current }
         }
     }
 }

@@ -30,13 +30,11 @@ Item {
                     color: chip.index === 0 ? TorvelColors.primary : TorvelColors.card
                     border.width: chip.index === 0 ? 0 : 1
                     border.color: TorvelColors.border
-                    Text {
+                    CommerceLabel {
                         id: chipText
-                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: chip.modelData
                         color: chip.index === 0 ? "white" : TorvelColors.textSecondary
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 13
                         font.weight: Font.Bold
                     }
@@ -74,21 +72,17 @@ Item {
                 Column {
                     Layout.fillWidth: true
                     spacing: 3
-                    Text {
-                        textFormat: Text.PlainText
+                    CommerceLabel {
                         text: "已选节点"
                         color: TorvelColors.textMuted
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 12
                     }
-                    Text {
+                    CommerceLabel {
                         objectName: "selectedName"
-                        textFormat: Text.PlainText
                         width: parent.width
                         text: root.model.selectedName
                         elide: Text.ElideRight
                         color: TorvelColors.ink
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 15
                         font.weight: Font.ExtraBold
                     }
@@ -104,13 +98,11 @@ Item {
                         border.width: 1
                         border.color: TorvelColors.border
                     }
-                    contentItem: Text {
-                        textFormat: Text.PlainText
+                    contentItem: CommerceLabel {
                         text: "测速"
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         color: TorvelColors.textSecondary
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 14
                         font.weight: Font.Bold
                     }

@@ -51,13 +51,11 @@ AbstractButton {
             Row {
                 width: parent.width
                 spacing: 6
-                Text {
-                    textFormat: Text.PlainText
+                CommerceLabel {
                     width: Math.min(implicitWidth, parent.width - (tag.visible ? tag.width + 6 : 0))
                     text: root.name
                     elide: Text.ElideRight
                     color: TorvelColors.ink
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 15
                     font.weight: Font.ExtraBold
                 }
@@ -69,44 +67,36 @@ AbstractButton {
                     height: 18
                     radius: 9
                     color: TorvelColors.alpha(TorvelColors.primary, 0.12)
-                    Text {
+                    CommerceLabel {
                         id: tagText
-                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "已选"
                         color: TorvelColors.primary
-                        font.family: TorvelTheme.fontFamily
                         font.pixelSize: 11
                         font.weight: Font.Bold
                     }
                 }
             }
-            Text {
-                textFormat: Text.PlainText
+            CommerceLabel {
                 width: parent.width
                 text: root.subtitle
                 elide: Text.ElideRight
                 color: TorvelColors.textMuted
-                font.family: TorvelTheme.fontFamily
                 font.pixelSize: 12
             }
         }
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             text: root.loadText
             color: root.loadColor
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 12
             font.weight: Font.Bold
         }
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             Layout.rightMargin: 14
             Layout.leftMargin: 4
             text: root.actionText
             color: root.connectedHere ? TorvelColors.successInk
                  : root.actionEnabled ? TorvelColors.primary : TorvelColors.textMuted
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 14
             font.weight: Font.ExtraBold
         }

@@ -78,14 +78,12 @@ ColumnLayout {
             footer: Item {
                 width: ListView.view ? ListView.view.width : 0
                 height: footerText.text.length > 0 ? 44 : 8
-                Text {
+                CommerceLabel {
                     id: footerText
                     objectName: "nodesFooter"
-                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: root.model.footer // qmllint disable unqualified
                     color: TorvelColors.textMuted
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 12
                     font.weight: Font.Bold
                 }

@@ -34,20 +34,16 @@ Rectangle {
             Layout.topMargin: 16
             Layout.bottomMargin: 12
             spacing: 4
-            Text {
-                textFormat: Text.PlainText
+            CommerceLabel {
                 text: "选择节点"
                 color: TorvelColors.ink
-                font.family: TorvelTheme.fontFamily
                 font.pixelSize: 20
                 font.weight: Font.ExtraBold
             }
-            Text {
+            CommerceLabel {
                 objectName: "nodesSubtitle"
-                textFormat: Text.PlainText
                 text: nodesModel.subtitle
                 color: TorvelColors.textMuted
-                font.family: TorvelTheme.fontFamily
                 font.pixelSize: 13
             }
         }
