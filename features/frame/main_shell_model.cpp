@@ -1,5 +1,6 @@
 #include "features/frame/main_shell_model.h"
 
+#include "core/ui/follow.h"
 #include "services/screen_services.h"
 
 #include <QGuiApplication>
@@ -59,12 +60,8 @@ void MainShellModel::setTunnel(TunnelController *tunnel)
 
 void MainShellModel::setConfig(ConfigRepository *config)
 {
-    if (config == _config)
+    if (!follow(_config, config, _configConnection, this, &MainShellModel::_announceTabs))
         return;
-    QObject::disconnect(_configConnection);
-    _config = config;
-    if (_config)
-        _configConnection = connect(_config, &ConfigRepository::changed, this, &MainShellModel::_announceTabs);
     emit servicesChanged();
     _announceTabs();
 }
