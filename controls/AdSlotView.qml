@@ -42,13 +42,11 @@ Item {
         implicitHeight: labelText.implicitHeight + 4
         radius: 4
         color: "#F1EEFA"
-        Text {
+        CommerceLabel {
             id: labelText
-            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: parent.text
             color: TorvelColors.textMuted
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 10
             font.weight: Font.Bold
         }
@@ -63,12 +61,10 @@ Item {
         implicitHeight: tileSize
         radius: tileSize * 0.28
         color: tile.item.tileColor
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             anchors.centerIn: parent
             text: tile.item.glyph
             color: TorvelColors.blue
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: Math.round(tile.tileSize * 0.44)
             font.weight: Font.ExtraBold
         }
@@ -104,19 +100,16 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 3
-                Text {
-                    textFormat: Text.PlainText
+                CommerceLabel {
                     Layout.fillWidth: true
                     text: view.firstItem.title
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: TorvelColors.ink
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Bold
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CommerceLabel {
                     Layout.fillWidth: true
                     visible: view.firstItem.hasSubtitle
                     text: view.firstItem.subtitle
@@ -124,7 +117,6 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 2
                     color: TorvelColors.textMuted
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 12
                     lineHeight: 1.15
                 }
@@ -147,12 +139,10 @@ Item {
             spacing: 10
             RowLayout {
                 Layout.fillWidth: true
-                Text {
-                    textFormat: Text.PlainText
+                CommerceLabel {
                     Layout.fillWidth: true
                     text: "推荐"
                     color: TorvelColors.textMuted
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 13
                     font.weight: Font.Bold
                 }
@@ -181,15 +171,13 @@ Item {
                                 Layout.alignment: Qt.AlignHCenter
                                 item: cell.modelData
                             }
-                            Text {
-                                textFormat: Text.PlainText
+                            CommerceLabel {
                                 Layout.fillWidth: true
                                 text: cell.modelData.title
                                 horizontalAlignment: Text.AlignHCenter
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 color: TorvelColors.textSecondary
-                                font.family: TorvelTheme.fontFamily
                                 font.pixelSize: 12
                             }
                         }

@@ -29,21 +29,17 @@ Item {
         Layout.fillWidth: true
         Layout.topMargin: 18
         Layout.bottomMargin: 10
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             Layout.fillWidth: true
             text: parent.title
             color: TorvelColors.ink
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 15
             font.weight: Font.ExtraBold
         }
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             visible: parent.trailing !== ""
             text: parent.trailing
             color: TorvelColors.textMuted
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 12
         }
     }
@@ -107,13 +103,11 @@ Item {
             height: 18
             radius: 9
             color: Qt.rgba(1, 1, 1, 0.92)
-            Text {
+            CommerceLabel {
                 id: badgeText
-                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: card.item.badge
                 color: TorvelColors.blue
-                font.family: TorvelTheme.fontFamily
                 font.pixelSize: 11
                 font.weight: Font.Bold
             }
@@ -128,27 +122,23 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
-                    textFormat: Text.PlainText
+                CommerceLabel {
                     Layout.fillWidth: true
                     text: card.item.title
                     visible: text !== ""
                     color: "white"
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 15
                     font.weight: Font.ExtraBold
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CommerceLabel {
                     Layout.fillWidth: true
                     text: card.item.subtitle
                     visible: text !== ""
                     color: Qt.rgba(1, 1, 1, 0.92)
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 12
                 }
             }
@@ -159,13 +149,11 @@ Item {
                 implicitHeight: 26
                 radius: 13
                 color: "white"
-                Text {
+                CommerceLabel {
                     id: joinText
-                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "立即参与"
                     color: TorvelColors.blue
-                    font.family: TorvelTheme.fontFamily
                     font.pixelSize: 12
                     font.weight: Font.Bold
                 }
@@ -190,25 +178,21 @@ Item {
         anchors.topMargin: 18
         spacing: 0
 
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             Layout.fillWidth: true
             text: welfare.title
             color: TorvelColors.ink
             elide: Text.ElideRight
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 24
             font.weight: Font.ExtraBold
         }
-        Text {
-            textFormat: Text.PlainText
+        CommerceLabel {
             Layout.fillWidth: true
             Layout.topMargin: 4
             visible: welfare.subtitle !== ""
             text: welfare.subtitle
             color: TorvelColors.textMuted
             wrapMode: Text.Wrap
-            font.family: TorvelTheme.fontFamily
             font.pixelSize: 13
         }
 
@@ -314,15 +298,13 @@ Item {
                                         Layout.alignment: Qt.AlignHCenter
                                         item: cell.modelData
                                     }
-                                    Text {
-                                        textFormat: Text.PlainText
+                                    CommerceLabel {
                                         Layout.fillWidth: true
                                         text: cell.modelData.title
                                         horizontalAlignment: Text.AlignHCenter
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         color: TorvelColors.textSecondary
-                                        font.family: TorvelTheme.fontFamily
                                         font.pixelSize: 12
                                     }
                                 }
@@ -387,38 +369,32 @@ Item {
                                     ColumnLayout {
                                         Layout.fillWidth: true
                                         spacing: 2
-                                        Text {
-                                            textFormat: Text.PlainText
+                                        CommerceLabel {
                                             Layout.fillWidth: true
                                             text: row.modelData.title
                                             elide: Text.ElideRight
                                             maximumLineCount: 1
                                             color: TorvelColors.ink
-                                            font.family: TorvelTheme.fontFamily
                                             font.pixelSize: 14
                                             font.weight: Font.Bold
                                         }
-                                        Text {
-                                            textFormat: Text.PlainText
+                                        CommerceLabel {
                                             Layout.fillWidth: true
                                             visible: text !== ""
                                             text: row.modelData.subtitle
                                             elide: Text.ElideRight
                                             maximumLineCount: 1
                                             color: TorvelColors.textMuted
-                                            font.family: TorvelTheme.fontFamily
                                             font.pixelSize: 12
                                         }
                                     }
                                     Row {
                                         visible: row.modelData.tappable
                                         spacing: 0
-                                        Text {
-                                            textFormat: Text.PlainText
+                                        CommerceLabel {
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: "查看"
                                             color: TorvelColors.blue
-                                            font.family: TorvelTheme.fontFamily
                                             font.pixelSize: 13
                                             font.weight: Font.Bold
                                         }
@@ -468,26 +444,22 @@ Item {
                     height: 30
                 }
             }
-            Text {
-                textFormat: Text.PlainText
+            CommerceLabel {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 horizontalAlignment: Text.AlignHCenter
                 text: welfare.emptyTitle
                 color: TorvelColors.ink
-                font.family: TorvelTheme.fontFamily
                 font.pixelSize: 16
                 font.weight: Font.ExtraBold
             }
-            Text {
-                textFormat: Text.PlainText
+            CommerceLabel {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 horizontalAlignment: Text.AlignHCenter
                 text: "先去看看套餐，更多福利马上就来"
                 color: TorvelColors.textMuted
                 wrapMode: Text.Wrap
-                font.family: TorvelTheme.fontFamily
                 font.pixelSize: 13
             }
             TorvelButton {
