@@ -1,7 +1,13 @@
-# torvel_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [NEEDS target...])
-# One Qt Test executable registered with CTest, headless by default. NEEDS names the Linux-side
-# targets the test cannot run without (the local service, the stand-in core, the Linux fixtures);
-# a build that leaves them out (the Windows cross build) registers the test as skipped, with the reason.
+# torvel_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [NEEDS target...]
+#                 [DEFINES ...] [USES target...])
+# One Qt Test class registered with CTest under <name>, headless by default. The test classes of one
+# folder share one executable, tests_<folder> (tests/support/test_main.h): each test file registers
+# its class under its own name, and the CTest entry runs `tests_<folder> <name>`. A folder then costs
+# one moc pass, one precompiled-header reuse and one link of the application library instead of one
+# per test. SOURCES, LIBS, DEFINES (compile definitions) and USES (executables the test starts when
+# the build has them) go to the folder's executable. NEEDS names the Linux-side targets the test
+# cannot run without (the local service, the stand-in core, the Linux fixtures); a build that leaves
+# them out (the Windows cross build) registers the test as skipped, with the reason.
 
 # Instrumented code runs several times slower: under the sanitizers every test gets this many times
 # its time limit, and its watchdogs read the same factor from TORVEL_TEST_TIME_SCALE.
@@ -34,7 +40,7 @@ function(torvel_add_skipped_test name reason)
 endfunction()
 
 function(torvel_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;NEEDS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;NEEDS;DEFINES;USES" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -49,16 +55,26 @@ function(torvel_add_test name)
     torvel_add_skipped_test(${name} "needs ${_missing}, which this build leaves out (Linux-side)" ${T_LABELS})
     return()
   endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${TORVEL_TEST_SUPPORT} ${T_LIBS})
-  target_precompile_headers(${name} REUSE_FROM torvel_test_pch)
-  foreach(_need IN LISTS T_NEEDS)
-    get_target_property(_type ${_need} TYPE)
-    if(_type STREQUAL "EXECUTABLE")
-      add_dependencies(${name} ${_need})
+  get_filename_component(_folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  set(_exe tests_${_folder})
+  if(NOT TARGET ${_exe})
+    add_executable(${_exe})
+    # The support library holds the executable's main, which runs the test named on the command line.
+    target_link_libraries(${_exe} PRIVATE ${TORVEL_TEST_SUPPORT})
+    target_precompile_headers(${_exe} REUSE_FROM torvel_test_pch)
+  endif()
+  target_sources(${_exe} PRIVATE ${T_SOURCES})
+  target_link_libraries(${_exe} PRIVATE ${T_LIBS})
+  target_compile_definitions(${_exe} PRIVATE ${T_DEFINES})
+  foreach(_need IN LISTS T_NEEDS T_USES)
+    if(TARGET ${_need})
+      get_target_property(_type ${_need} TYPE)
+      if(_type STREQUAL "EXECUTABLE")
+        add_dependencies(${_exe} ${_need})
+      endif()
     endif()
   endforeach()
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${_exe} ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

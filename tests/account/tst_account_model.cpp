@@ -5,6 +5,7 @@
 
 #include "core/vpn/auto_reconnect.h"
 #include "session_fixture.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -286,5 +287,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstAccountModel)
+TORVEL_TEST_GUILESS_MAIN(TstAccountModel)
 #include "tst_account_model.moc"

@@ -5,6 +5,7 @@
 #include "features/account/legal_links.h"
 
 #include "support/coro_wait.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -91,5 +92,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLegalLinks)
+TORVEL_TEST_GUILESS_MAIN(TstLegalLinks)
 #include "tst_legal_links.moc"

@@ -3,6 +3,7 @@
 #include "controls/ad_slot_model.h"
 #include "controls/external_link.h"
 #include "core/config/app_config.h"
+#include "support/test_main.h"
 
 using namespace torvel;
 
@@ -231,5 +232,5 @@ void TestAdSlot::landingDialogAnswers()
 }
 
 
-QTEST_GUILESS_MAIN(TestAdSlot)
+TORVEL_TEST_GUILESS_MAIN(TestAdSlot)
 #include "tst_ad_slot.moc"

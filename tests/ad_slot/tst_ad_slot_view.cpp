@@ -4,6 +4,7 @@
 #include "controls/torvel_theme.h"
 #include "support/qml_warning_guard.h"
 #include "support/quick_scene.h"
+#include "support/test_main.h"
 
 using namespace torvel;
 
@@ -76,5 +77,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAdSlotView)
+TORVEL_TEST_MAIN(TestAdSlotView)
 #include "tst_ad_slot_view.moc"

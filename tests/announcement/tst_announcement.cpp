@@ -13,6 +13,7 @@
 #include "core/storage/local_state.h"
 #include "services/screen_services.h"
 #include "support/qml_warning_guard.h"
+#include "support/test_main.h"
 
 using namespace torvel;
 
@@ -309,5 +310,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAnnouncement)
+TORVEL_TEST_MAIN(TestAnnouncement)
 #include "tst_announcement.moc"

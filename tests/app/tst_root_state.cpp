@@ -15,6 +15,7 @@
 #include "services/screen_services.h"
 #include "support/fake_vpn_engine.h"
 #include "support/http_fixture_server.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -419,5 +420,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstRootState)
+TORVEL_TEST_MAIN(TstRootState)
 #include "tst_root_state.moc"

@@ -5,6 +5,7 @@
 
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -345,5 +346,5 @@ void TstAuthService::clearAsksNothing()
     QCOMPARE(_store.rememberedEmail(), QStringLiteral("u@x.cn"));
 }
 
-QTEST_GUILESS_MAIN(TstAuthService)
+TORVEL_TEST_GUILESS_MAIN(TstAuthService)
 #include "tst_auth_service.moc"

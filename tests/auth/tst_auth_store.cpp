@@ -1,5 +1,6 @@
 #include "core/auth/auth_store.h"
 #include "core/auth/device_id.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -225,5 +226,5 @@ void TstAuthStore::hostSourceNamesPlatform()
     }
 }
 
-QTEST_GUILESS_MAIN(TstAuthStore)
+TORVEL_TEST_GUILESS_MAIN(TstAuthStore)
 #include "tst_auth_store.moc"

@@ -20,6 +20,7 @@
 #include "support/qml_warning_guard.h"
 #include "support/screen_driver.h"
 #include "support/screen_text.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -378,5 +379,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCommerceScreens)
+TORVEL_TEST_MAIN(TstCommerceScreens)
 #include "tst_commerce_screens.moc"

@@ -1,5 +1,6 @@
 #include "core/config/app_config.h"
 #include "support/json_to_string.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -337,5 +338,5 @@ void TstAppConfig::variantViewsForBindings()
     QCOMPARE(builtinConfig().plansList()[0].toMap().value("price_cents").toInt(), 2500);
 }
 
-QTEST_GUILESS_MAIN(TstAppConfig)
+TORVEL_TEST_GUILESS_MAIN(TstAppConfig)
 #include "tst_app_config.moc"

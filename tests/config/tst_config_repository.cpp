@@ -4,6 +4,7 @@
 #include "support/closed_port.h"
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "support/json_to_string.h"
 
@@ -314,5 +315,5 @@ void TstConfigRepository::bindingPropertiesFollowTheState()
     QCOMPARE(repo->property("config").value<AppConfig>().version(), 2);
 }
 
-QTEST_GUILESS_MAIN(TstConfigRepository)
+TORVEL_TEST_GUILESS_MAIN(TstConfigRepository)
 #include "tst_config_repository.moc"

@@ -1,4 +1,5 @@
 #include "features/connect/connect_wording.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -53,5 +54,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ConnectWordingTest)
+TORVEL_TEST_GUILESS_MAIN(ConnectWordingTest)
 #include "tst_connect_wording.moc"

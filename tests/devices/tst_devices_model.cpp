@@ -4,6 +4,7 @@
 #include "features/account/devices/devices_model.h"
 
 #include "../account/session_fixture.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QtTest>
@@ -272,5 +273,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDevicesModel)
+TORVEL_TEST_GUILESS_MAIN(TstDevicesModel)
 #include "tst_devices_model.moc"

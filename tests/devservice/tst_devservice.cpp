@@ -1,5 +1,6 @@
 // Black-box tests of torvel-devservice: the real binary on a free loopback port, driven over HTTP.
 #include "support/devservice_process.h"
+#include "support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -974,5 +975,5 @@ void TstDevservice::refusesNonLoopbackListen()
     QVERIFY(!QFile::exists(dir.filePath("x.db")));
 }
 
-QTEST_GUILESS_MAIN(TstDevservice)
+TORVEL_TEST_GUILESS_MAIN(TstDevservice)
 #include "tst_devservice.moc"

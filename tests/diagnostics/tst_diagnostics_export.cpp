@@ -13,6 +13,7 @@
 #include "support/fake_vpn_engine.h"
 #include "support/scripted_process_runner.h"
 #include "support/secret_list.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "zip_reader.h"
 
@@ -266,5 +267,5 @@ void TstDiagnosticsExport::dialogChoosesThePlace()
     QVERIFY(QFileInfo(*answer).size() > 0);
 }
 
-QTEST_GUILESS_MAIN(TstDiagnosticsExport)
+TORVEL_TEST_GUILESS_MAIN(TstDiagnosticsExport)
 #include "tst_diagnostics_export.moc"

@@ -438,14 +438,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // Before any thread exists: the namespace holds the adapter, the service and the core.
-    torvel::test::enterPrivateNetns();
-    QApplication app(argc, argv);
-    TestUserJourney tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+// The namespace holds the adapter, the service and the core.
+TORVEL_NETNS_WIDGETS_TEST_MAIN(TestUserJourney)
 
 #include "tst_user_journey.moc"

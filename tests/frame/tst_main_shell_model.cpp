@@ -4,6 +4,7 @@
 #include "core/config/config_repository.h"
 #include "features/frame/main_shell_model.h"
 #include "services/screen_services.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -274,5 +275,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainShellModel)
+TORVEL_TEST_MAIN(TestMainShellModel)
 #include "tst_main_shell_model.moc"

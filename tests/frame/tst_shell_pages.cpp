@@ -9,6 +9,7 @@
 #include "services/screen_services.h"
 #include "support/qml_warning_guard.h"
 #include "support/screen_driver.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -194,5 +195,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShellPages)
+TORVEL_TEST_MAIN(TestShellPages)
 #include "tst_shell_pages.moc"

@@ -8,6 +8,7 @@
 #include "services/navigator.h"
 #include "services/screen_services.h"
 #include "support/http_fixture_server.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QQmlEngine>
@@ -95,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShellRoot)
+TORVEL_TEST_MAIN(TestShellRoot)
 #include "tst_shell_root.moc"

@@ -1,6 +1,7 @@
 #include "app/app_connection_services.h"
 #include "features/home/home_model.h"
 #include "features/nodes/nodes_model.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -74,5 +75,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ConnectionServicesTest)
+TORVEL_TEST_MAIN(ConnectionServicesTest)
 #include "tst_connection_services.moc"

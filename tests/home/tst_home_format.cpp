@@ -1,6 +1,7 @@
 #include "core/ui/flags.h"
 #include "features/home/home_format.h"
 #include "features/status/routing_modes.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -256,5 +257,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(HomeFormatTest)
+TORVEL_TEST_GUILESS_MAIN(HomeFormatTest)
 #include "tst_home_format.moc"

@@ -4,6 +4,7 @@
 #include "features/connect/connect_sheet_model.h"
 #include "features/home/home_model.h"
 #include "features/home/spark_line.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QMetaProperty>
@@ -526,5 +527,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HomeModelTest)
+TORVEL_TEST_MAIN(HomeModelTest)
 #include "tst_home_model.moc"

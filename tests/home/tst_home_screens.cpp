@@ -1,5 +1,6 @@
 #include "support/fake_connection_services.h"
 #include "screen_harness.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QtTest>
@@ -256,5 +257,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HomeScreensTest)
+TORVEL_TEST_MAIN(HomeScreensTest)
 #include "tst_home_screens.moc"

@@ -6,6 +6,7 @@
 
 #include "../account/session_fixture.h"
 #include "support/screen_driver.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QtTest>
@@ -252,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstInviteModel)
+TORVEL_TEST_MAIN(TstInviteModel)
 #include "tst_invite_model.moc"

@@ -1,6 +1,7 @@
 // The answers of the two kit dialogs, driven by real clicks and keys.
 #include "controls/torvel_dialogs.h"
 #include "controls/torvel_theme.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QQmlComponent>
@@ -199,5 +200,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstKitDialogs)
+TORVEL_TEST_MAIN(TstKitDialogs)
 #include "tst_kit_dialogs.moc"

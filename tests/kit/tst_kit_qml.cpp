@@ -3,6 +3,7 @@
 #include "controls/torvel_dialogs.h"
 #include "controls/torvel_theme.h"
 #include "support/qml_warning_guard.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QDir>
@@ -141,5 +142,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstKitQml)
+TORVEL_TEST_MAIN(TstKitQml)
 #include "tst_kit_qml.moc"

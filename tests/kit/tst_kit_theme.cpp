@@ -2,6 +2,7 @@
 #include "controls/torvel_colors.h"
 #include "controls/torvel_theme.h"
 #include "core/ui/flags.h"
+#include "support/test_main.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -124,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstKitTheme)
+TORVEL_TEST_MAIN(TstKitTheme)
 #include "tst_kit_theme.moc"

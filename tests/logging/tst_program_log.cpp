@@ -3,6 +3,7 @@
 // QT_LOGGING_RULES (set by CTest for this test) silences what it names.
 #include "core/logging/log_categories.h"
 #include "core/logging/program_log.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,5 +167,5 @@ void TstProgramLog::secretsAreMaskedInFileAndConsole()
     QVERIFY2(!g_console.first().contains(secret), qPrintable(g_console.first()));
 }
 
-QTEST_GUILESS_MAIN(TstProgramLog)
+TORVEL_TEST_GUILESS_MAIN(TstProgramLog)
 #include "tst_program_log.moc"

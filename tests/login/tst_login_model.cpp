@@ -7,6 +7,7 @@
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
 #include "support/screen_driver.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -411,5 +412,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginModel)
+TORVEL_TEST_MAIN(TestLoginModel)
 #include "tst_login_model.moc"

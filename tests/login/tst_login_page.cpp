@@ -6,6 +6,7 @@
 #include "features/auth/login_model.h"
 #include "support/qml_warning_guard.h"
 #include "support/screen_driver.h"
+#include "support/test_main.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -148,5 +149,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginPage)
+TORVEL_TEST_MAIN(TestLoginPage)
 #include "tst_login_page.moc"

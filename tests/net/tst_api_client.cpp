@@ -9,6 +9,7 @@
 #include "support/closed_port.h"
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 using namespace std::chrono_literals;
@@ -579,5 +580,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiClient)
+TORVEL_TEST_GUILESS_MAIN(TestApiClient)
 #include "tst_api_client.moc"

@@ -3,6 +3,7 @@
 #include "core/net/api_exception.h"
 #include "core/net/error_wording.h"
 #include "core/net/transport_error.h"
+#include "support/test_main.h"
 
 #include <nlohmann/json.hpp>
 
@@ -186,5 +187,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestErrorWording)
+TORVEL_TEST_GUILESS_MAIN(TestErrorWording)
 #include "tst_error_wording.moc"

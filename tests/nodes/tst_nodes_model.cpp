@@ -2,6 +2,7 @@
 #include "features/nodes/nodes_model.h"
 #include "nodes/blackhole.h"
 #include "support/fake_connection_services.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QElapsedTimer>
@@ -567,5 +568,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(NodesModelTest)
+TORVEL_TEST_MAIN(NodesModelTest)
 #include "tst_nodes_model.moc"

@@ -3,6 +3,7 @@
 #include "nodes/blackhole.h"
 #include "nodes/loopback_acceptor.h"
 #include "support/fake_connection_services.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QElapsedTimer>
@@ -216,5 +217,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(NodesScreensTest)
+TORVEL_TEST_MAIN(NodesScreensTest)
 #include "tst_nodes_screens.moc"

@@ -3,6 +3,7 @@
 #include "features/account/orders/orders_model.h"
 
 #include "../account/session_fixture.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QtTest>
@@ -137,5 +138,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstOrdersModel)
+TORVEL_TEST_GUILESS_MAIN(TstOrdersModel)
 #include "tst_orders_model.moc"

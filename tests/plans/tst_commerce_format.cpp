@@ -1,5 +1,6 @@
 // Money, badges, unit words, perks and subtitles of the plans screen.
 #include "features/plans/commerce_format.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -140,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCommerceFormat)
+TORVEL_TEST_GUILESS_MAIN(TstCommerceFormat)
 #include "tst_commerce_format.moc"

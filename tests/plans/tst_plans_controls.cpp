@@ -7,6 +7,7 @@
 
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QSignalSpy>
@@ -84,5 +85,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPlansControls)
+TORVEL_TEST_GUILESS_MAIN(TstPlansControls)
 #include "tst_plans_controls.moc"

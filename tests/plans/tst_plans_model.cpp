@@ -6,6 +6,7 @@
 
 #include "../account/session_fixture.h"
 #include "support/json_to_string.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QtTest>
@@ -338,5 +339,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPlansModel)
+TORVEL_TEST_GUILESS_MAIN(TstPlansModel)
 #include "tst_plans_model.moc"

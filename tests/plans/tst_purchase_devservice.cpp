@@ -11,6 +11,7 @@
 #include "support/coro_wait.h"
 #include "support/devservice_cashier.h"
 #include "support/devservice_process.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QTemporaryDir>
@@ -180,5 +181,5 @@ private:
     std::unique_ptr<ConfigRepository> _config;
 };
 
-QTEST_GUILESS_MAIN(TstPurchaseDevservice)
+TORVEL_TEST_GUILESS_MAIN(TstPurchaseDevservice)
 #include "tst_purchase_devservice.moc"

@@ -8,6 +8,7 @@
 #include "support/coro_wait.h"
 #include "support/desktop_entry_exec.h"
 #include "support/scripted_process_runner.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -342,5 +343,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstAutostart)
+TORVEL_TEST_GUILESS_MAIN(TstAutostart)
 #include "tst_autostart.moc"

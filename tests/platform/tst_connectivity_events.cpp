@@ -4,6 +4,7 @@
 #include "core/platform/network_change_watch.h"
 #include "core/platform/power_resume_filter.h"
 #include "core/platform/resume_clock_watch.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QAbstractEventDispatcher>
@@ -153,5 +154,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstConnectivityEvents)
+TORVEL_TEST_MAIN(TstConnectivityEvents)
 #include "tst_connectivity_events.moc"

@@ -3,6 +3,7 @@
 #include "core/platform/open_url.h"
 #include "support/coro_wait.h"
 #include "support/scripted_process_runner.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 using torvel::UrlLauncherSet;
@@ -152,5 +153,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOpenUrl)
+TORVEL_TEST_GUILESS_MAIN(TestOpenUrl)
 #include "tst_open_url.moc"

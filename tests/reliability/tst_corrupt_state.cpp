@@ -8,6 +8,7 @@
 
 #include "support/coro_wait.h"
 #include "support/devservice_process.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -250,5 +251,5 @@ void TstCorruptState::readOnlyDataFolder()
     QVERIFY(!await(session.logout()) || session.isLoggedOut());
 }
 
-QTEST_GUILESS_MAIN(TstCorruptState)
+TORVEL_TEST_GUILESS_MAIN(TstCorruptState)
 #include "tst_corrupt_state.moc"

@@ -11,6 +11,7 @@
 #include "support/coro_wait.h"
 #include "support/devservice_process.h"
 #include "support/fake_vpn_engine.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -458,5 +459,5 @@ void TstServiceFaults::oversizedNodeListKeepsMemoryBounded()
     QVERIFY2(peakResidentKb() - control > 60 * 1024, qPrintable(QString::number(peakResidentKb() - control)));
 }
 
-QTEST_GUILESS_MAIN(TstServiceFaults)
+TORVEL_TEST_GUILESS_MAIN(TstServiceFaults)
 #include "tst_service_faults.moc"

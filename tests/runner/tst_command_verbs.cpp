@@ -1,6 +1,7 @@
 // The command line's words and the messages on the single-instance channel.
 #include "runner/command_verbs.h"
 #include "runner/instance_messages.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -129,5 +130,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCommandVerbs)
+TORVEL_TEST_GUILESS_MAIN(TstCommandVerbs)
 #include "tst_command_verbs.moc"

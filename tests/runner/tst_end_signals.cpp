@@ -1,6 +1,7 @@
 // The end signals of a POSIX desktop (SIGTERM, SIGINT, SIGHUP) as events on the event loop. On
 // Windows the console's events and the session's end reach the host window instead.
 #include "runner/end_signals.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QSignalSpy>
@@ -61,5 +62,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstEndSignals)
+TORVEL_TEST_MAIN(TstEndSignals)
 #include "tst_end_signals.moc"

@@ -2,6 +2,7 @@
 // driver gets the software renderer, and the OpenGL context is only made when it can decide.
 #include "runner/machine_renderer.h"
 #include "runner/renderer_choice.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,5 +83,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstRendererChoice)
+TORVEL_TEST_GUILESS_MAIN(TstRendererChoice)
 #include "tst_renderer_choice.moc"

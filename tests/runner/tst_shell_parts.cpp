@@ -10,6 +10,7 @@
 #include "runner/single_instance.h"
 #include "runner/start_in_tray.h"
 #include "runner/tray_icon.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QCoroTask>
@@ -220,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstShellParts)
+TORVEL_TEST_MAIN(TstShellParts)
 #include "tst_shell_parts.moc"

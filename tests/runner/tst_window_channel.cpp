@@ -4,6 +4,7 @@
 #include "core/window/window_controls.h"
 #include "runner/tray_icon.h"
 #include "runner/window_channel_handler.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QCoroTask>
@@ -263,5 +264,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstWindowChannel)
+TORVEL_TEST_MAIN(TstWindowChannel)
 #include "tst_window_channel.moc"

@@ -12,6 +12,7 @@
 
 #include "support/coro_wait.h"
 #include "support/devservice_process.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -214,5 +215,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstExternalUrls)
+TORVEL_TEST_GUILESS_MAIN(TstExternalUrls)
 #include "tst_external_urls.moc"

@@ -255,14 +255,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // Before any thread exists: the namespace holds the adapter, the service and the core.
-    torvel::test::enterPrivateNetns();
-    QApplication app(argc, argv);
-    TestHostileText tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+// The namespace holds the adapter, the service and the core.
+TORVEL_NETNS_WIDGETS_TEST_MAIN(TestHostileText)
 
 #include "tst_hostile_text.moc"

@@ -3,6 +3,8 @@
 // text could make the client fetch any address. The tour in tst_hostile_text proves it on the
 // screens it visits; this check covers every text item in the sources, also those shown only in
 // rare states (failures, dialogs, sheets).
+#include "support/test_main.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -91,5 +93,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlainTextSources)
+TORVEL_TEST_GUILESS_MAIN(TestPlainTextSources)
 #include "tst_plain_text_sources.moc"

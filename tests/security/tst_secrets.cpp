@@ -12,6 +12,7 @@
 #include "support/devservice_process.h"
 #include "support/fake_vpn_engine.h"
 #include "support/secret_list.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -236,5 +237,5 @@ void TstSecrets::hostileInputAtTheService()
     QVERIFY(!_service->log().contains(QLatin1String("internal error")));
 }
 
-QTEST_GUILESS_MAIN(TstSecrets)
+TORVEL_TEST_GUILESS_MAIN(TstSecrets)
 #include "tst_secrets.moc"

@@ -11,6 +11,7 @@
 #include "core/session/session_controller.h"
 
 #include "support/coro_wait.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -194,5 +195,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTlsRefused)
+TORVEL_TEST_GUILESS_MAIN(TestTlsRefused)
 #include "tst_tls_refused.moc"

@@ -6,6 +6,7 @@
 #include "support/closed_port.h"
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QCoroTimer>
@@ -461,5 +462,5 @@ void TstSessionController::bindInvite()
     QCOMPARE(QString::fromUtf8(_server->requests().at(0).body), text(R"({"code":"ZZ99"})"));
 }
 
-QTEST_GUILESS_MAIN(TstSessionController)
+TORVEL_TEST_GUILESS_MAIN(TstSessionController)
 #include "tst_session_controller.moc"

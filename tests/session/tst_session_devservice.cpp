@@ -7,6 +7,7 @@
 
 #include "support/coro_wait.h"
 #include "support/devservice_process.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -161,5 +162,5 @@ void TstSessionDevservice::configurationFromTheService()
     QTRY_VERIFY(_service->log().contains(QStringLiteral("GET /v1/config 304")));
 }
 
-QTEST_GUILESS_MAIN(TstSessionDevservice)
+TORVEL_TEST_GUILESS_MAIN(TstSessionDevservice)
 #include "tst_session_devservice.moc"

@@ -7,6 +7,7 @@
 
 #include "support/coro_wait.h"
 #include "support/http_fixture_server.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QQmlComponent>
@@ -85,5 +86,5 @@ void TstSessionQml::bindingsFollowTheServices()
     QCOMPARE(view->property("channels").toInt(), 2);
 }
 
-QTEST_MAIN(TstSessionQml)
+TORVEL_TEST_MAIN(TstSessionQml)
 #include "tst_session_qml.moc"

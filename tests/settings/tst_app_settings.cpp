@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/settings/app_settings.h"
+#include "support/test_main.h"
 
 using torvel::AppSettings;
 
@@ -39,5 +40,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppSettings)
+TORVEL_TEST_GUILESS_MAIN(TestAppSettings)
 #include "tst_app_settings.moc"

@@ -8,6 +8,7 @@
 #include "features/status/routing_modes.h"
 #include "support/coro_wait.h"
 #include "support/screen_driver.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "tunnel/tunnel_rig.h"
 
@@ -288,5 +289,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsModel)
+TORVEL_TEST_MAIN(TestSettingsModel)
 #include "tst_settings_model.moc"

@@ -1,4 +1,5 @@
 #include "features/status/tunnel_wording.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -93,5 +94,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TunnelWordingTest)
+TORVEL_TEST_GUILESS_MAIN(TunnelWordingTest)
 #include "tst_status_wording.moc"

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "core/storage/app_dirs.h"
+#include "support/test_main.h"
 
 using torvel::AppDataDirSystem;
 
@@ -98,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppDirs)
+TORVEL_TEST_GUILESS_MAIN(TestAppDirs)
 #include "tst_app_dirs.moc"

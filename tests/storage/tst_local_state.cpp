@@ -4,6 +4,7 @@
 
 #include "core/storage/atomic_file.h"
 #include "core/storage/local_state.h"
+#include "support/test_main.h"
 
 using torvel::LastNode;
 using Json = nlohmann::ordered_json;
@@ -240,5 +241,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalState)
+TORVEL_TEST_GUILESS_MAIN(TestLocalState)
 #include "tst_local_state.moc"

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "support/test_main.h"
+
 #include <QString>
 
 namespace torvel::test {
 
 // Moves this process into a private network namespace of its own with the loopback interface
 // up, so a test can create interfaces and listen on fixed loopback ports without touching the
-// machine's network. Call it first thing in main(), before any thread exists. Answers an empty
+// machine's network. Call it before the application, or any thread, exists. Answers an empty
 // text on success, otherwise why it was impossible (tests then skip with that reason).
 QString enterPrivateNetns();
 
@@ -23,13 +25,9 @@ QString netnsUnavailableReason();
                              + torvel::test::netnsUnavailableReason()));                            \
     } while (false)
 
-// main() for a Qt Test that runs inside its own network namespace.
+// The run of a Qt Test inside its own network namespace, entered before the application exists;
+// the second form gives the test a QApplication (the application module's screens).
 #define TORVEL_NETNS_TEST_MAIN(TestObject)                                                         \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        torvel::test::enterPrivateNetns();                                                         \
-        QCoreApplication app(argc, argv);                                                          \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }
+    TORVEL_TEST_RUN(TestObject, QCoreApplication, torvel::test::enterPrivateNetns();, )
+#define TORVEL_NETNS_WIDGETS_TEST_MAIN(TestObject)                                                 \
+    TORVEL_TEST_RUN(TestObject, QApplication, torvel::test::enterPrivateNetns();, )

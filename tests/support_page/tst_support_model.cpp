@@ -4,6 +4,7 @@
 
 #include "../account/session_fixture.h"
 #include "support/json_to_string.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QtTest>
@@ -201,5 +202,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSupportModel)
+TORVEL_TEST_GUILESS_MAIN(TstSupportModel)
 #include "tst_support_model.moc"

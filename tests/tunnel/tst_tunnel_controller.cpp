@@ -4,6 +4,7 @@
 
 #include "core/vpn/diagnostic_ticket.h"
 #include "core/vpn/wireguard_keys.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 #include "support/json_to_string.h"
 
@@ -659,5 +660,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelController)
+TORVEL_TEST_GUILESS_MAIN(TestTunnelController)
 #include "tst_tunnel_controller.moc"

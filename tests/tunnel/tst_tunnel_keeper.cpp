@@ -7,6 +7,7 @@
 #include "core/vpn/auto_reconnect.h"
 #include "core/vpn/tunnel_keeper.h"
 #include "core/vpn/tunnel_recheck.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QFile>
@@ -291,5 +292,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTunnelKeeper)
+TORVEL_TEST_MAIN(TestTunnelKeeper)
 #include "tst_tunnel_keeper.moc"

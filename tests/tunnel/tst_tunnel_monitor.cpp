@@ -3,6 +3,7 @@
 #include "tunnel_rig.h"
 
 #include "core/vpn/tunnel_probes.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 using namespace torvel;
@@ -306,5 +307,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelMonitor)
+TORVEL_TEST_GUILESS_MAIN(TestTunnelMonitor)
 #include "tst_tunnel_monitor.moc"

@@ -6,6 +6,7 @@
 #include "core/vpn/kernel_error_wording.h"
 #include "core/vpn/tunnel_state.h"
 #include "core/vpn/wireguard_keys.h"
+#include "support/test_main.h"
 
 #include <nlohmann/json.hpp>
 
@@ -149,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelWording)
+TORVEL_TEST_GUILESS_MAIN(TestTunnelWording)
 #include "tst_tunnel_wording.moc"

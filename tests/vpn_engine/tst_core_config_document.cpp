@@ -2,6 +2,7 @@
 #include "core/vpn/core_config_document.h"
 #include "support/devcore_fixture.h"
 #include "support/json_to_string.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,5 +261,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCoreConfigDocument)
+TORVEL_TEST_GUILESS_MAIN(TestCoreConfigDocument)
 #include "tst_core_config_document.moc"

@@ -1,7 +1,10 @@
 // The core's job object for real: a process the program put in its job ends when the program
 // ends, however it ends (here: at once, as if killed, leaving the process running); one left outside
-// the job outlives it. This executable plays all three parts: the test, a "program" and a "core".
+// the job outlives it. The tests' executable plays all three parts: the test, a "program" and a
+// "core", each started under this test's name.
 #include "core/vpn/core_job_win.h"
+
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -13,6 +16,8 @@
 #include <cstdlib>
 
 namespace {
+
+const QString kTestName = QStringLiteral("tst_core_job");
 
 // A core that would run for a minute.
 int runCore()
@@ -27,7 +32,7 @@ int runProgram(int argc, char *argv[], bool useJob)
 {
     QCoreApplication app(argc, argv);
     QProcess core;
-    core.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--core")});
+    core.start(QCoreApplication::applicationFilePath(), {kTestName, QStringLiteral("--core")});
     if (!core.waitForStarted(10000))
         return 2;
     const qint64 pid = core.processId();
@@ -57,7 +62,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(bool, coreEnds);
         QProcess program;
-        program.start(QCoreApplication::applicationFilePath(), {mode});
+        program.start(QCoreApplication::applicationFilePath(), {kTestName, mode});
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitCode(), 0);
         const qint64 pid = program.readAllStandardOutput().trimmed().toLongLong();
@@ -74,7 +79,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
+static int runCoreJobTest(int argc, char *argv[])
 {
     const QByteArray role = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (role == "--core")
@@ -85,5 +90,6 @@ int main(int argc, char *argv[])
     TestCoreJob test;
     return QTest::qExec(&test, argc, argv);
 }
+TORVEL_TEST_PROGRAM(runCoreJobTest)
 
 #include "tst_core_job.moc"

@@ -5,6 +5,7 @@
 #include "support/coro_wait.h"
 #include "support/devcore_fixture.h"
 #include "support/scripted_process_runner.h"
+#include "support/test_main.h"
 #include "support/test_watchdog.h"
 
 #include <QDir>
@@ -381,5 +382,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEngineHostWindows)
+TORVEL_TEST_GUILESS_MAIN(TestEngineHostWindows)
 #include "tst_engine_host_windows.moc"

@@ -1,5 +1,6 @@
 #include "core/vpn/core_vpn_engine.h"
 #include "core/vpn/engine_log.h"
+#include "support/test_main.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -116,5 +117,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEngineLog)
+TORVEL_TEST_GUILESS_MAIN(TestEngineLog)
 #include "tst_engine_log.moc"

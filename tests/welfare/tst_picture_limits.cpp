@@ -6,6 +6,7 @@
 #include "features/welfare/welfare_image.h"
 
 #include "support/http_fixture_server.h"
+#include "support/test_main.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -150,5 +151,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPictureLimits)
+TORVEL_TEST_MAIN(TestPictureLimits)
 #include "tst_picture_limits.moc"

@@ -5,6 +5,7 @@
 #include "features/welfare/welfare_page_model.h"
 #include "features/welfare/welfare_targets.h"
 #include "support/route_recorder.h"
+#include "support/test_main.h"
 
 #include <memory>
 
@@ -240,5 +241,5 @@ void TestWelfare::iconCountAndPictures()
 }
 
 
-QTEST_GUILESS_MAIN(TestWelfare)
+TORVEL_TEST_GUILESS_MAIN(TestWelfare)
 #include "tst_welfare.moc"

@@ -7,6 +7,7 @@
 #include "support/qml_warning_guard.h"
 #include "support/quick_scene.h"
 #include "support/route_recorder.h"
+#include "support/test_main.h"
 
 using namespace torvel;
 
@@ -111,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWelfarePage)
+TORVEL_TEST_MAIN(TestWelfarePage)
 #include "tst_welfare_page.moc"
