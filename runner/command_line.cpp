@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 std::string utf16ToUtf8OrEmpty(const std::u16string &text)
 {
@@ -53,4 +53,4 @@ QStringList hostArguments(int argc, char **argv)
     return out;
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // UTF-16 to UTF-8 as the host converts its arguments: a text that is not valid UTF-16 (an unpaired
 // surrogate) becomes the empty text.
@@ -15,4 +15,4 @@ std::string utf16ToUtf8OrEmpty(const std::u16string &text);
 // split from the process command line by the shell rules; elsewhere they are argv.
 QStringList hostArguments(int argc, char **argv);
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -2,7 +2,7 @@
 
 #include "core/platform/autostart.h"
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 namespace {
 
@@ -67,4 +67,4 @@ QString commandLineHelp()
         "退出码: 0 完成；1 失败（原因写在标准错误）；3 程序未运行（--status 显示“未运行”）\n");
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

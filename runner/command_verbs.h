@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // A command for the running program, from the command line: "status", "connect" (with an
 // optional node code), "disconnect", "mode" (with smart, global or direct) or "quit".
@@ -28,4 +28,4 @@ CommandLineRequest parseCommandLine(const QStringList &arguments);
 // The text of `TorvelVPN --help`.
 QString commandLineHelp();
 
-} // namespace torvel::shell
+} // namespace torvel::runner

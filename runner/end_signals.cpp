@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 #ifdef Q_OS_UNIX
 
@@ -84,4 +84,4 @@ void EndSignals::drain() {}
 
 #endif
 
-} // namespace torvel::shell
+} // namespace torvel::runner

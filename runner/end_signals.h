@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // SIGTERM, SIGINT and SIGHUP (a desktop session's log-out and shut-down, Ctrl+C, a closed
 // terminal) as an event on the event loop: the handler only writes a byte into a pipe, and a
@@ -25,4 +25,4 @@ private:
     QSocketNotifier *_notifier = nullptr;
 };
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -15,7 +15,7 @@
 #include <QCoreApplication>
 #include <QSysInfo>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 namespace {
 
@@ -71,4 +71,4 @@ int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication 
     return code;
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

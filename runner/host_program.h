@@ -6,7 +6,7 @@ namespace torvel {
 class TorvelApplication;
 }
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // The whole host program: window, tray icon, window channel, single instance and the application
 // module, until the user quits from the tray. `started` runs once the application module is up
@@ -14,4 +14,4 @@ namespace torvel::shell {
 // Answers the process exit code.
 int runHostProgram(int argc, char *argv[], std::function<void(TorvelApplication *)> started = {});
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 HostWindow::HostWindow()
 {
@@ -91,4 +91,4 @@ void HostWindow::showMainWindow()
 #endif
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

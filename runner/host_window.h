@@ -3,7 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QQuickWindow>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // The program's one window: frameless, hidden until its first frame, and only hidden (not
 // closed) by a close request; the tray brings it back. On Windows it also hears the requests to
@@ -34,4 +34,4 @@ private:
     bool _shown = false;
 };
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::optional<QByteArray> takeLine(QByteArray &buffer, bool &overflow)
     return out;
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

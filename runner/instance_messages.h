@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // The messages on the single-instance channel: one JSON object per line, a request from a later
 // start (a command, or "show" to bring the window up) and the running program's reply. A line
@@ -24,4 +24,4 @@ std::optional<RemoteReply> decodeReply(const QByteArray &line);
 // incomplete. Sets `overflow` when the buffer holds more than a message's worth without a line end.
 std::optional<QByteArray> takeLine(QByteArray &buffer, bool &overflow);
 
-} // namespace torvel::shell
+} // namespace torvel::runner

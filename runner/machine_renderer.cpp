@@ -12,7 +12,7 @@
 #include <QOpenGLFunctions>
 #endif
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 bool hasRenderNode(const QString &driDir)
 {
@@ -49,4 +49,4 @@ void adoptRendererForThisMachine()
 #endif
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // True when `driDir` holds a DRM render node (renderD*), the sign of a loaded GPU driver.
 bool hasRenderNode(const QString &driDir = QStringLiteral("/dev/dri"));
@@ -15,4 +15,4 @@ QString readOpenGlRenderer();
 // choice. Call once, after the QGuiApplication exists and before the first Qt Quick window.
 void adoptRendererForThisMachine();
 
-} // namespace torvel::shell
+} // namespace torvel::runner

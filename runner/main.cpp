@@ -8,5 +8,5 @@ Q_IMPORT_QML_PLUGIN(TorvelPlugin)
 
 int main(int argc, char *argv[])
 {
-    return torvel::shell::runHostProgram(argc, argv);
+    return torvel::runner::runHostProgram(argc, argv);
 }

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 OrderlyExit::OrderlyExit(std::function<void()> closeUi, QObject *parent)
     : QObject(parent), _closeUi(std::move(closeUi))
@@ -51,4 +51,4 @@ void OrderlyExit::finish()
     emit done();
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <functional>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // The one way the program ends on request, whoever asks: "退出Torvel VPN" in the tray menu,
 // SIGTERM, SIGINT or SIGHUP, the console's control events, the end of the Windows session. The
@@ -49,4 +49,4 @@ private:
     bool _finished = false;
 };
 
-} // namespace torvel::shell
+} // namespace torvel::runner

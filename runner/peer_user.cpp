@@ -5,7 +5,7 @@
 #include <unistd.h>
 #endif
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 bool peerIsThisUser(qintptr descriptor)
 {
@@ -21,4 +21,4 @@ bool peerIsThisUser(qintptr descriptor)
 #endif
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // True when the process at the other end of the connected local socket `descriptor` runs as this
 // process's user. The socket file is already owner-only; this also covers the moment between its
@@ -10,4 +10,4 @@ namespace torvel::shell {
 // control (a named pipe's owner-only security descriptor on Windows) decides and this is true.
 bool peerIsThisUser(qintptr descriptor);
 
-} // namespace torvel::shell
+} // namespace torvel::runner

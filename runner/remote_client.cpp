@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 namespace {
 
@@ -106,4 +106,4 @@ int runCommandLineRequest(const CommandLineRequest &request, const QString &inst
     return fail(QStringLiteral("没有要执行的命令"));
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // How long the command line waits for the running program's answer: a connect's whole attempt,
 // a disconnect before it (a change of node) and the states each shows at least, with slack.
@@ -16,4 +16,4 @@ std::chrono::milliseconds remoteCommandDeadline();
 int runCommandLineRequest(const CommandLineRequest &request, const QString &instanceKey,
                           std::chrono::milliseconds deadline = remoteCommandDeadline());
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 namespace {
 
@@ -40,4 +40,4 @@ RendererChoice chooseQuickRenderer(const QProcessEnvironment &environment, bool 
     return {QuickRenderer::Default, QStringLiteral("GPU driver present (%1)").arg(glRenderer)};
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

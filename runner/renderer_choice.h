@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // Qt Quick's default renderer draws through OpenGL. Without a GPU driver that is Mesa's software
 // rasteriser, which costs about twice the start-up time and twice the memory of Qt Quick's own
@@ -27,4 +27,4 @@ bool isSoftwareRasterizer(const QString &glRenderer);
 RendererChoice chooseQuickRenderer(const QProcessEnvironment &environment, bool renderNodePresent,
                                    const std::function<QString()> &readGlRenderer);
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -14,7 +14,7 @@
 #include <QCoroSignal>
 #include <QCursor>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 namespace {
 
@@ -126,4 +126,4 @@ void RunningProgram::followTheWindow()
     });
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -16,7 +16,7 @@ class RemoteControl;
 class TorvelApplication;
 } // namespace torvel
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 class EndSignals;
 class SingleInstance;
@@ -58,4 +58,4 @@ private:
     std::unique_ptr<RemoteControl> _remote;
 };
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -9,7 +9,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool SingleInstance::activateRunning(int timeoutMs)
     return false;
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -17,7 +17,7 @@ namespace torvel {
 struct RemoteReply;
 }
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // One running program per user. The first start holds a lock file (QLockFile, which also clears
 // the lock of a crashed run) and listens on a local socket that only the same user may use; a
@@ -59,4 +59,4 @@ private:
     CommandHandler _commands;
 };
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -3,7 +3,7 @@
 #include "runner/host_window.h"
 #include "runner/tray_icon.h"
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 void presentAtStart(HostWindow &window, TrayIcon &tray, bool inTray)
 {
@@ -15,4 +15,4 @@ void presentAtStart(HostWindow &window, TrayIcon &tray, bool inTray)
     window.show();
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 class HostWindow;
 class TrayIcon;
@@ -11,4 +11,4 @@ class TrayIcon;
 // window shows all the same, so the program is never out of the user's reach.
 void presentAtStart(HostWindow &window, TrayIcon &tray, bool inTray);
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -10,7 +10,7 @@
 #include <QPalette>
 #include <QSystemTrayIcon>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 TrayIcon::TrayIcon(std::unique_ptr<TrayBackend> backend, std::function<bool()> lightTheme, QString logPath)
     : _backend(std::move(backend)), _lightTheme(std::move(lightTheme)), _logPath(std::move(logPath))
@@ -149,4 +149,4 @@ bool systemUsesLightTheme()
 #endif
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

@@ -10,7 +10,7 @@
 class QMenu;
 class QSystemTrayIcon;
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 // What the tray needs from the system; the real one is QSystemTrayIcon, tests use a recorder.
 class TrayBackend {
@@ -81,4 +81,4 @@ private:
 // "SystemUsesLightTheme" on Windows; elsewhere a light window palette.
 bool systemUsesLightTheme();
 
-} // namespace torvel::shell
+} // namespace torvel::runner

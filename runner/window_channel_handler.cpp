@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 WindowChannelHandler::WindowChannelHandler(QWindow *window, TrayIcon *tray, std::function<QPoint()> cursorPos)
     : _window(window), _tray(tray), _cursorPos(std::move(cursorPos))
@@ -68,4 +68,4 @@ void WindowChannelHandler::handle(const MethodCall &call, std::shared_ptr<Method
     result->success();
 }
 
-} // namespace torvel::shell
+} // namespace torvel::runner

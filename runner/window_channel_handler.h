@@ -9,7 +9,7 @@
 #include <climits>
 #include <functional>
 
-namespace torvel::shell {
+namespace torvel::runner {
 
 class TrayIcon;
 
@@ -34,4 +34,4 @@ private:
     QPoint _dragOrigin;
 };
 
-} // namespace torvel::shell
+} // namespace torvel::runner

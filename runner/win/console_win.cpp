@@ -7,7 +7,7 @@
 #include <io.h>
 #include <iostream>
 
-namespace torvel::shell::win {
+namespace torvel::runner::win {
 
 void attachConsole()
 {
@@ -36,4 +36,4 @@ std::vector<std::u16string> commandLineArguments()
     return out;
 }
 
-} // namespace torvel::shell::win
+} // namespace torvel::runner::win

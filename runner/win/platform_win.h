@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace torvel::shell::win {
+namespace torvel::runner::win {
 
 // Attaches to the parent's console when started from one; with a debugger and no parent
 // console, opens a new one. Standard output and error then reach it.
@@ -49,4 +49,4 @@ void installConsoleEndHandler(void *hwnd);
 // The orderly end is done: a waiting console handler may return.
 void consoleEndFinished();
 
-} // namespace torvel::shell::win
+} // namespace torvel::runner::win

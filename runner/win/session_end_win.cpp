@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace torvel::shell::win {
+namespace torvel::runner::win {
 
 namespace {
 
@@ -64,4 +64,4 @@ void consoleEndFinished()
         SetEvent(g_finished);
 }
 
-} // namespace torvel::shell::win
+} // namespace torvel::runner::win

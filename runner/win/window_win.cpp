@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <dwmapi.h>
 
-namespace torvel::shell::win {
+namespace torvel::runner::win {
 
 namespace {
 
@@ -80,4 +80,4 @@ void bringToForeground(void *window)
     }
 }
 
-} // namespace torvel::shell::win
+} // namespace torvel::runner::win

@@ -45,7 +45,7 @@ struct TrayRecorder {
 };
 
 // The host's end of the channel with a tray icon whose system notifications are recorded.
-struct NotifyingTray : shell::TrayBackend {
+struct NotifyingTray : runner::TrayBackend {
     QStringList messages;  // "title: text"
     bool add(const QIcon &, const QString &) override { return true; }
     void modify(const QIcon &, const QString &) override {}
@@ -56,15 +56,15 @@ struct NotifyingTray : shell::TrayBackend {
 struct HostTray {
     ChannelMessenger messenger;
     NotifyingTray *backend = nullptr;
-    std::unique_ptr<shell::TrayIcon> icon;
-    std::unique_ptr<shell::WindowChannelHandler> handler;
+    std::unique_ptr<runner::TrayIcon> icon;
+    std::unique_ptr<runner::WindowChannelHandler> handler;
     explicit HostTray(const QString &logPath)
     {
         auto recording = std::make_unique<NotifyingTray>();
         backend = recording.get();
-        icon = std::make_unique<shell::TrayIcon>(std::move(recording), [] { return false; }, logPath);
+        icon = std::make_unique<runner::TrayIcon>(std::move(recording), [] { return false; }, logPath);
         icon->add();
-        handler = std::make_unique<shell::WindowChannelHandler>(nullptr, icon.get(), [] { return QPoint(); });
+        handler = std::make_unique<runner::WindowChannelHandler>(nullptr, icon.get(), [] { return QPoint(); });
         handler->install(&messenger);
         WindowControls::setMessenger(&messenger);
     }

@@ -533,7 +533,7 @@ int main(int argc, char *argv[])
 {
     g_argc = argc;
     g_argv = argv;
-    return shell::runHostProgram(argc, argv, [](TorvelApplication *application) {
+    return runner::runHostProgram(argc, argv, [](TorvelApplication *application) {
         QTimer::singleShot(0, application, [application] {
             ProductAudit audit(application);
             const int failed = QTest::qExec(&audit, g_argc, g_argv);

@@ -125,5 +125,5 @@ void started(TorvelApplication *application)
 
 int main(int argc, char *argv[])
 {
-    return shell::runHostProgram(argc, argv, started);
+    return runner::runHostProgram(argc, argv, started);
 }

@@ -6,10 +6,10 @@
 #include <QtTest>
 
 using namespace torvel;
-using namespace torvel::shell;
+using namespace torvel::runner;
 using Kind = CommandLineRequest::Kind;
 
-Q_DECLARE_METATYPE(torvel::shell::CommandLineRequest::Kind)
+Q_DECLARE_METATYPE(torvel::runner::CommandLineRequest::Kind)
 
 class TstCommandVerbs : public QObject {
     Q_OBJECT

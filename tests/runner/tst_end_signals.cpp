@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 using namespace torvel;
-using namespace torvel::shell;
+using namespace torvel::runner;
 
 class TstEndSignals : public QObject {
     Q_OBJECT

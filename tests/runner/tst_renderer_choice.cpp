@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace torvel::shell;
+using namespace torvel::runner;
 
-Q_DECLARE_METATYPE(torvel::shell::QuickRenderer)
+Q_DECLARE_METATYPE(torvel::runner::QuickRenderer)
 
 class TstRendererChoice : public QObject {
     Q_OBJECT

@@ -15,7 +15,7 @@
 #include <climits>
 
 using namespace torvel;
-using namespace torvel::shell;
+using namespace torvel::runner;
 
 namespace {
 

@@ -353,7 +353,7 @@ QCoro::Task<void> closeToTrayOnceConnected(QPointer<TunnelController> tunnel, QP
 // then closed to the tray.
 int hostProgram(int argc, char *argv[], bool toTray)
 {
-    return shell::runHostProgram(argc, argv, [toTray](TorvelApplication *application) {
+    return runner::runHostProgram(argc, argv, [toTray](TorvelApplication *application) {
         QPointer<RootState> root = application->rootState();
         QPointer<QWindow> window = qobject_cast<QWindow *>(application->parent());
         QTimer::singleShot(0, application, [root, window, toTray] {

@@ -26,7 +26,7 @@
 #include <QtTest>
 
 using namespace torvel;
-using namespace torvel::shell;
+using namespace torvel::runner;
 
 namespace {
 
@@ -41,7 +41,7 @@ struct OptionalTray : TrayBackend {
 
 } // namespace
 
-class TstShellParts : public QObject {
+class TstHostParts : public QObject {
     Q_OBJECT
 
 private slots:
@@ -70,7 +70,7 @@ private slots:
         backend->available = trayAvailable;
         TrayIcon tray(std::move(backend), [] { return false; }, logs.filePath(QStringLiteral("tray.log")));
         HostWindow window;
-        shell::presentAtStart(window, tray, inTray);
+        runner::presentAtStart(window, tray, inTray);
         QCOMPARE(window.isVisible(), windowShown);
         QCOMPARE(tray.added(), trayAdded);
     }
@@ -221,5 +221,5 @@ private slots:
     }
 };
 
-TORVEL_TEST_MAIN(TstShellParts)
-#include "tst_shell_parts.moc"
+TORVEL_TEST_MAIN(TstHostParts)
+#include "tst_host_parts.moc"
