@@ -192,6 +192,10 @@ private slots:
     // keeps showing the truth.
     void autostartFollowsTheSystem()
     {
+#ifndef Q_OS_LINUX
+        QSKIP("The system's record here is the desktop's autostart entry; the Windows logon task is driven "
+              "through a scripted schtasks in tst_autostart");
+#endif
         const QString entry = _config.filePath(QStringLiteral("autostart/TorvelVPN.desktop"));
         auto m = std::make_unique<SettingsModel>();
         QTRY_COMPARE(m->autostartText(), QStringLiteral("已关闭"));
